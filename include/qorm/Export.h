@@ -1,0 +1,21 @@
+// Export marker of the QormSocketPortConfigData module.
+//
+// QORM_SOCKETPORTCONFIGDATA_API goes on each exported class. Building the
+// module defines QORM_SOCKETPORTCONFIGDATA_BUILD; hosts define nothing.
+#ifndef QORM_EXPORT_H
+#define QORM_EXPORT_H
+
+#if defined(_WIN32)
+#  if defined(QORM_SOCKETPORTCONFIGDATA_BUILD)
+// The module's export table comes from module/QormSocketPortConfigData.def,
+// which names each member once; dllexport here would add the base-object
+// constructor and destructor variants as well.
+#    define QORM_SOCKETPORTCONFIGDATA_API
+#  else
+#    define QORM_SOCKETPORTCONFIGDATA_API __declspec(dllimport)
+#  endif
+#else
+#  define QORM_SOCKETPORTCONFIGDATA_API __attribute__((visibility("default")))
+#endif
+
+#endif

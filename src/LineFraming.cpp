@@ -1,0 +1,197 @@
+#include "LineFraming.h"
+
+#include <qorm/StringUtil.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <locale>
+#include <sstream>
+
+namespace qorm {
+namespace framing {
+namespace {
+
+// Under the classic locale a wide string stream reads and writes integers
+// as plain ASCII decimal, so the conversions below may skip the stream
+// there. Any other global locale (digit grouping, for one) goes through a
+// stream, as does any text the shortcut does not cover.
+bool ClassicLocaleInForce()
+{
+    return std::locale() == std::locale::classic();
+}
+
+// Decimal digits written back to front into a buffer on the stack.
+class DecimalText {
+public:
+    DecimalText(unsigned long long magnitude, bool negative)
+    {
+        do {
+            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            m_buffer[--m_begin] = L'-';
+    }
+
+    std::wstring_view View() const
+    {
+        return {m_buffer + m_begin, sizeof m_buffer / sizeof *m_buffer - m_begin};
+    }
+
+private:
+    wchar_t m_buffer[21]; // the 20 digits of 2^64 - 1, or a sign and 19 digits
+    std::size_t m_begin = sizeof m_buffer / sizeof *m_buffer;
+};
+
+DecimalText SignedDecimal(int n)
+{
+    const long long wide = n;
+    return DecimalText(static_cast<unsigned long long>(wide < 0 ? -wide : wide), n < 0);
+}
+
+bool IsAsciiDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+// An optional sign and one to nine ASCII digits: no white space, nothing
+// after the number and no overflow, so the stream would read the whole text
+// and succeed with exactly this value.
+bool ReadShortDecimal(const std::wstring& text, int& value)
+{
+    const bool negative = !text.empty() && text[0] == L'-';
+    const std::size_t first = !text.empty() && (negative || text[0] == L'+') ? 1 : 0;
+    const std::size_t digits = text.size() - first;
+    if (digits == 0 || digits > 9)
+        return false;
+    int magnitude = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (!IsAsciiDigit(text[i]))
+            return false;
+        magnitude = magnitude * 10 + (text[i] - L'0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+std::size_t DebugLength(const DebugLabels& labels, const std::wstring& header,
+                        std::wstring_view countText, const Lines& items)
+{
+    constexpr std::size_t separatorLength = 3;
+    std::size_t length = labels.header.size() + header.size() + labels.count.size() +
+                         countText.size() + labels.items.size();
+    for (const std::wstring& item : items)
+        length += separatorLength + item.size();
+    return length;
+}
+
+std::wstring RenderDebug(const DebugLabels& labels, const std::wstring& header,
+                         std::wstring_view countText, const Lines& items)
+{
+    std::wstring text;
+    text.reserve(DebugLength(labels, header, countText, items));
+    text.append(labels.header).append(header);
+    text.append(labels.count).append(countText);
+    text.append(labels.items);
+    for (const std::wstring& item : items)
+        text.append(L" | ").append(item);
+    return text;
+}
+
+// Makes room for `extra` more lines in one step, growing geometrically so
+// that many messages appended to one list stay linear. reserve either
+// succeeds or leaves the list as it was, and the appends that follow then
+// never move the caller's strings.
+void ReserveForAppend(Lines& lines, std::size_t extra)
+{
+    const std::size_t needed = lines.size() + extra;
+    if (needed <= lines.capacity())
+        return;
+    const std::size_t doubled = std::min(lines.capacity() * 2, lines.max_size());
+    lines.reserve(std::max(needed, doubled));
+}
+
+} // namespace
+
+int ItemCount(const Lines& items)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(items.size()));
+}
+
+bool OnDataLineReady(std::wstring& header, int& count, Lines& items,
+                     const std::wstring& line)
+{
+    std::wstring trimmed = StringUtil::TrimSpace(line);
+    if (trimmed.empty())
+        return false;
+    if (header.empty()) {
+        header = std::move(trimmed);
+        return true;
+    }
+    if (count < 0) {
+        bool ok = false;
+        count = StringToInt(trimmed, &ok);
+        return ok;
+    }
+    if (ItemCount(items) < count) {
+        items.push_back(std::move(trimmed));
+        return true;
+    }
+    return false;
+}
+
+bool IsDataFinished(const std::wstring& header, int count, const Lines& items)
+{
+    return !header.empty() && count >= 0 && ItemCount(items) == count;
+}
+
+bool GetDataLines(const std::wstring& header, int count, const Lines& items,
+                  Lines& lines)
+{
+    if (!IsDataFinished(header, count, items))
+        return false;
+    ReserveForAppend(lines, items.size() + 2);
+    lines.push_back(header);
+    lines.push_back(SizeToString(items.size()));
+    for (const std::wstring& item : items)
+        lines.push_back(item);
+    return true;
+}
+
+std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header,
+                               int count, const Lines& items)
+{
+    if (ClassicLocaleInForce())
+        return RenderDebug(labels, header, SignedDecimal(count).View(), items);
+    std::wostringstream out;
+    out << count;
+    return RenderDebug(labels, header, out.str(), items);
+}
+
+int StringToInt(const std::wstring& text, bool* ok)
+{
+    const std::wstring trimmed = StringUtil::TrimSpace(text);
+    int value = 0;
+    if (ClassicLocaleInForce() && ReadShortDecimal(trimmed, value)) {
+        if (ok)
+            *ok = true;
+        return value;
+    }
+    std::wistringstream in(trimmed);
+    in >> value;
+    if (ok)
+        *ok = in.eof() && !in.fail() && !in.bad();
+    return value;
+}
+
+std::wstring SizeToString(std::size_t n)
+{
+    if (ClassicLocaleInForce())
+        return std::wstring(DecimalText(n, false).View());
+    std::wostringstream out;
+    out << static_cast<unsigned long long>(n);
+    return out.str();
+}
+
+} // namespace framing
+} // namespace qorm
