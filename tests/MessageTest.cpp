@@ -1,0 +1,416 @@
+// Behaviour shared by the request and the response, run over both classes,
+// then what tells the two apart.
+#include "MessageTraits.h"
+
+#include <climits>
+#include <locale>
+#include <string>
+
+namespace {
+
+template <typename Traits>
+class MessageTest : public ::testing::Test {
+protected:
+    using Message = typename Traits::Message;
+
+    static std::wstring Debug(const std::wstring& header, const std::wstring& count,
+                              const Lines& items)
+    {
+        std::wstring text =
+            std::wstring(Traits::kHeaderLabel) + header + Traits::kCountLabel + count + Traits::kItemsLabel;
+        for (const std::wstring& item : items)
+            text += L" | " + item;
+        return text;
+    }
+
+    static void ExpectFields(const Message& m, const std::wstring& header, int count,
+                             const Lines& items)
+    {
+        EXPECT_EQ(Traits::Header(m), header);
+        EXPECT_EQ(Traits::Items(m), items);
+        EXPECT_EQ(m.GetStringForDebug(), Debug(header, std::to_wstring(count), items));
+    }
+
+    static Lines LinesOf(const Message& m)
+    {
+        Lines lines;
+        EXPECT_TRUE(m.GetDataLines(lines));
+        return lines;
+    }
+};
+
+TYPED_TEST_SUITE(MessageTest, MessageKinds, MessageKindNames);
+
+TYPED_TEST(MessageTest, DefaultConstructedAwaitsItsHeader)
+{
+    typename TestFixture::Message m;
+    this->ExpectFields(m, L"", -1, {});
+    EXPECT_FALSE(m.IsDataFinished());
+    Lines lines{L"kept"};
+    EXPECT_FALSE(m.GetDataLines(lines));
+    EXPECT_EQ(lines, Lines{L"kept"});
+}
+
+struct LineSequence {
+    const char* name;
+    Lines lines;
+    std::vector<bool> taken;
+    std::wstring header;
+    int count;
+    Lines items;
+    bool finished;
+};
+
+// Each row walks a default-constructed message through the accumulation
+// states with the given lines.
+const LineSequence kSequences[] = {
+    {"blank lines are refused in every state",
+     {L"", L" ", L"H", L"\t", L"2", L"  ", L"a", L"", L"b", L" "},
+     {false, false, true, false, true, false, true, false, true, false},
+     L"H", 2, {L"a", L"b"}, true},
+    {"header, count and items are trimmed",
+     {L"  OK \t", L" 2 ", L"  a  b  ", L"\tc"},
+     {true, true, true, true}, L"OK", 2, {L"a  b", L"c"}, true},
+    {"Unicode white space is trimmed, other characters kept",
+     {L"\u3000OK\u00A0", L"\u20051\u2028", L"\u200Bx\u200B"},
+     {true, true, true}, L"OK", 1, {L"\u200Bx\u200B"}, true},
+    {"a header that looks like a number is still a header",
+     {L"5", L"1", L"7"}, {true, true, true}, L"5", 1, {L"7"}, true},
+    {"count 0 completes at once and refuses further lines",
+     {L"H", L"0", L"x"}, {true, true, false}, L"H", 0, {}, true},
+    {"a negative count is taken but read again",
+     {L"H", L"-3", L"2", L"a"}, {true, true, true, true}, L"H", 2, {L"a"}, false},
+    {"a negative count alone leaves the message awaiting its count",
+     {L"H", L"-3"}, {true, true}, L"H", -3, {}, false},
+    {"a rejected count still sets the count",
+     {L"H", L"12abc", L"a"}, {true, false, true}, L"H", 12, {L"a"}, false},
+    {"a line after completion is not stored",
+     {L"H", L"1", L"a", L"b"}, {true, true, true, false}, L"H", 1, {L"a"}, true},
+    {"a count that is no number reads as 0 and completes",
+     {L"H", L"abc", L"a"}, {true, false, false}, L"H", 0, {}, true},
+};
+
+TYPED_TEST(MessageTest, AccumulatesLinesThroughTheStates)
+{
+    for (const LineSequence& row : kSequences) {
+        SCOPED_TRACE(row.name);
+        typename TestFixture::Message m;
+        EXPECT_EQ(Feed(m, row.lines), row.taken);
+        this->ExpectFields(m, row.header, row.count, row.items);
+        EXPECT_EQ(m.IsDataFinished(), row.finished);
+    }
+}
+
+struct CountLine {
+    const wchar_t* text;
+    bool taken;
+    int count;
+};
+
+const CountLine kCountLines[] = {
+    {L"12", true, 12},
+    {L"+5", true, 5},
+    {L"007", true, 7},
+    {L"0000000000012", true, 12},
+    {L"-0", true, 0},
+    {L"-3", true, -3},
+    {L"2147483647", true, INT_MAX},
+    {L"-2147483648", true, INT_MIN},
+    {L"12abc", false, 12},
+    {L"3.5", false, 3},
+    {L"1 2", false, 1},
+    {L"7\t8", false, 7},
+    {L"1\u200B", false, 1},
+    {L"0x1A", false, 0},
+    {L"1e3", false, 1},
+    {L"abc", false, 0},
+    {L"-", false, 0},
+    {L"+", false, 0},
+    {L"--1", false, 0},
+    {L"\u0663", false, 0},
+    {L"2147483648", false, INT_MAX},
+    {L"-2147483649", false, INT_MIN},
+    {L"99999999999999999999", false, INT_MAX},
+    {L"-99999999999999999999", false, INT_MIN},
+};
+
+TYPED_TEST(MessageTest, ReadsTheCountLine)
+{
+    for (const CountLine& row : kCountLines) {
+        SCOPED_TRACE(testing::Message() << "count line #" << (&row - kCountLines));
+        typename TestFixture::Message m;
+        ASSERT_TRUE(m.OnDataLineReady(L"H"));
+        EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
+        this->ExpectFields(m, L"H", row.count, {});
+        EXPECT_EQ(m.IsDataFinished(), row.count == 0);
+        // What the next line is taken as follows from the count alone.
+        if (row.count < 0) {
+            EXPECT_TRUE(m.OnDataLineReady(L"0"));
+            EXPECT_TRUE(m.IsDataFinished());
+        } else if (row.count > 0) {
+            EXPECT_TRUE(m.OnDataLineReady(L"item"));
+            EXPECT_EQ(TypeParam::Items(m), Lines{L"item"});
+        }
+    }
+}
+
+TYPED_TEST(MessageTest, BuiltFromPartsIsCompleteWhenItHasAHeader)
+{
+    using Message = typename TestFixture::Message;
+    const Message empty(L"H", {});
+    EXPECT_TRUE(empty.IsDataFinished());
+    Lines lines{L"earlier"};
+    EXPECT_TRUE(empty.GetDataLines(lines));
+    EXPECT_EQ(lines, (Lines{L"earlier", L"H", L"0"}));
+
+    Message two(L"H", {L"a", L"b"});
+    EXPECT_TRUE(two.IsDataFinished());
+    EXPECT_FALSE(two.OnDataLineReady(L"c"));
+    this->ExpectFields(two, L"H", 2, {L"a", L"b"});
+    EXPECT_EQ(this->LinesOf(two), (Lines{L"H", L"2", L"a", L"b"}));
+}
+
+TYPED_TEST(MessageTest, BuiltWithoutAHeaderTakesTheNextLineAsIt)
+{
+    typename TestFixture::Message m(L"", {L"a", L"b"});
+    EXPECT_FALSE(m.IsDataFinished());
+    Lines lines{L"kept"};
+    EXPECT_FALSE(m.GetDataLines(lines));
+    EXPECT_EQ(lines, Lines{L"kept"});
+
+    EXPECT_FALSE(m.OnDataLineReady(L"  "));
+    EXPECT_TRUE(m.OnDataLineReady(L" X "));
+    EXPECT_TRUE(m.IsDataFinished());
+    this->ExpectFields(m, L"X", 2, {L"a", L"b"});
+}
+
+TYPED_TEST(MessageTest, StoresTextsGivenToTheConstructorUnchanged)
+{
+    using Message = typename TestFixture::Message;
+    const Message sent(L" set ", {L"", L" b "});
+    this->ExpectFields(sent, L" set ", 2, {L"", L" b "});
+    const Lines lines = this->LinesOf(sent);
+    EXPECT_EQ(lines, (Lines{L" set ", L"2", L"", L" b "}));
+
+    // The empty item cannot be carried: the receiver refuses it as blank
+    // and waits for one more.
+    Message received;
+    EXPECT_EQ(Feed(received, lines), (std::vector<bool>{true, true, false, true}));
+    this->ExpectFields(received, L"set", 2, {L"b"});
+    EXPECT_FALSE(received.IsDataFinished());
+}
+
+TYPED_TEST(MessageTest, GivesNoLinesUntilComplete)
+{
+    using Message = typename TestFixture::Message;
+    Message m;
+    for (const wchar_t* line : {L"H", L"-1", L"2", L"a"}) {
+        Lines lines{L"kept"};
+        EXPECT_FALSE(m.GetDataLines(lines));
+        EXPECT_EQ(lines, Lines{L"kept"});
+        m.OnDataLineReady(line);
+    }
+    m.OnDataLineReady(L"b");
+    Lines lines{L"x", L"y"};
+    EXPECT_TRUE(m.GetDataLines(lines));
+    EXPECT_TRUE(m.GetDataLines(lines));
+    EXPECT_EQ(lines, (Lines{L"x", L"y", L"H", L"2", L"a", L"b", L"H", L"2", L"a", L"b"}));
+}
+
+TYPED_TEST(MessageTest, RebuildsItselfFromItsLines)
+{
+    using Message = typename TestFixture::Message;
+    const Message sent(L"apply", {L"port=5020", L"mode = fast", L"\U0001F600"});
+    Message received;
+    const Lines lines = this->LinesOf(sent);
+    EXPECT_EQ(Feed(received, lines), std::vector<bool>(lines.size(), true));
+    EXPECT_TRUE(received.IsDataFinished());
+    EXPECT_EQ(TypeParam::Header(received), TypeParam::Header(sent));
+    EXPECT_EQ(TypeParam::Items(received), TypeParam::Items(sent));
+    EXPECT_EQ(received.GetStringForDebug(), sent.GetStringForDebug());
+}
+
+TYPED_TEST(MessageTest, KeepsCharactersOutsideTheBasicPlaneIntact)
+{
+    // A surrogate pair where wchar_t is 16-bit, one unit elsewhere.
+    const std::wstring face = L"\U0001F600";
+    typename TestFixture::Message m;
+    EXPECT_TRUE(m.OnDataLineReady(L" " + face + L" "));
+    EXPECT_TRUE(m.OnDataLineReady(L"1"));
+    EXPECT_TRUE(m.OnDataLineReady(L"\u3000" + face + L"x" + face + L"\t"));
+    this->ExpectFields(m, face, 1, {face + L"x" + face});
+    EXPECT_EQ(this->LinesOf(m), (Lines{face, L"1", face + L"x" + face}));
+}
+
+TYPED_TEST(MessageTest, CopiesAreIndependent)
+{
+    using Message = typename TestFixture::Message;
+    Message source;
+    Feed(source, {L"H", L"3", L"a"});
+    Message copy(source);
+    EXPECT_TRUE(copy.OnDataLineReady(L"from-copy"));
+    EXPECT_TRUE(source.OnDataLineReady(L"from-source"));
+    this->ExpectFields(copy, L"H", 3, {L"a", L"from-copy"});
+    this->ExpectFields(source, L"H", 3, {L"a", L"from-source"});
+}
+
+TYPED_TEST(MessageTest, AssignmentCopiesTheStateAndSharesNothing)
+{
+    using Message = typename TestFixture::Message;
+    Message source;
+    Feed(source, {L"H", L"2", L"a"});
+    Message target(L"other", {L"x", L"y", L"z"});
+    const Lines& targetItems = TypeParam::Items(target);
+    target = source;
+    EXPECT_EQ(targetItems, Lines{L"a"});
+    EXPECT_FALSE(target.IsDataFinished());
+
+    EXPECT_TRUE(source.OnDataLineReady(L"b"));
+    this->ExpectFields(target, L"H", 2, {L"a"});
+    EXPECT_TRUE(target.OnDataLineReady(L"c"));
+    EXPECT_EQ(targetItems, (Lines{L"a", L"c"}));
+    EXPECT_EQ(TypeParam::Items(source), (Lines{L"a", L"b"}));
+}
+
+TYPED_TEST(MessageTest, SelfAssignmentChangesNothing)
+{
+    using Message = typename TestFixture::Message;
+    Message m;
+    Feed(m, {L"H", L"2", L"a"});
+    Message& alias = m;
+    m = alias;
+    this->ExpectFields(m, L"H", 2, {L"a"});
+}
+
+TYPED_TEST(MessageTest, AssigningADefaultMessageStartsOver)
+{
+    using Message = typename TestFixture::Message;
+    Message m(L"H", {L"a"});
+    m = Message();
+    this->ExpectFields(m, L"", -1, {});
+    EXPECT_FALSE(m.IsDataFinished());
+    EXPECT_TRUE(m.OnDataLineReady(L"again"));
+    EXPECT_TRUE(m.OnDataLineReady(L"0"));
+    EXPECT_TRUE(m.IsDataFinished());
+}
+
+TYPED_TEST(MessageTest, ListReferenceIsLiveAndHeaderIsASnapshot)
+{
+    typename TestFixture::Message m;
+    const Lines& items = TypeParam::Items(m);
+    const std::wstring before = TypeParam::Header(m);
+    Feed(m, {L"H", L"2", L"a"});
+    EXPECT_EQ(before, L"");
+    EXPECT_EQ(items, Lines{L"a"});
+    EXPECT_TRUE(m.OnDataLineReady(L"b"));
+    EXPECT_EQ(items, (Lines{L"a", L"b"}));
+}
+
+TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
+{
+    using Message = typename TestFixture::Message;
+    Message m;
+    Feed(m, {L"OK"});
+    this->ExpectFields(m, L"OK", -1, {});
+    Feed(m, {L"3", L"first"});
+    this->ExpectFields(m, L"OK", 3, {L"first"});
+
+    // Nothing is escaped: an empty item still gets its separator, and an
+    // item holding the separator looks like two.
+    const Message odd(L" a ", {L"", L"b | c", L"x\ny"});
+    EXPECT_EQ(odd.GetStringForDebug(), this->Debug(L" a ", L"3", {L"", L"b | c", L"x\ny"}));
+
+    const std::wstring first = odd.GetStringForDebug();
+    EXPECT_EQ(odd.GetStringForDebug(), first);
+    EXPECT_TRUE(odd.IsDataFinished());
+}
+
+// Installs a global locale for one test and puts the previous one back.
+class GlobalLocale {
+public:
+    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
+    ~GlobalLocale() { std::locale::global(m_previous); }
+    GlobalLocale(const GlobalLocale&) = delete;
+    GlobalLocale& operator=(const GlobalLocale&) = delete;
+
+private:
+    std::locale m_previous;
+};
+
+struct ThousandsGrouping : std::numpunct<wchar_t> {
+    wchar_t do_thousands_sep() const override { return L','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
+{
+    using Message = typename TestFixture::Message;
+    const Message sent(L"H", Lines(1234, L"i"));
+    {
+        const GlobalLocale grouping(std::locale(std::locale::classic(), new ThousandsGrouping));
+        EXPECT_EQ(this->LinesOf(sent)[1], L"1,234");
+        const std::wstring debug = sent.GetStringForDebug();
+        EXPECT_EQ(debug.substr(0, debug.find(L" | ")), this->Debug(L"H", L"1,234", {}));
+        Message received;
+        EXPECT_TRUE(received.OnDataLineReady(L"H"));
+        EXPECT_TRUE(received.OnDataLineReady(L"1,234"));
+        EXPECT_TRUE(received.OnDataLineReady(L"i"));
+        Message negative;
+        Feed(negative, {L"H", L"-1,000"});
+        EXPECT_EQ(negative.GetStringForDebug(), this->Debug(L"H", L"-1,000", {}));
+    }
+    Message classic;
+    EXPECT_TRUE(classic.OnDataLineReady(L"H"));
+    EXPECT_FALSE(classic.OnDataLineReady(L"1,234"));
+    this->ExpectFields(classic, L"H", 1, {});
+    EXPECT_EQ(this->LinesOf(sent)[1], L"1234");
+}
+
+// The literal debug texts, spelt out once for each class.
+TEST(DebugText, RequestLiterals)
+{
+    using qorm::SocketPortConfigRequest;
+    const std::wstring empty = SocketPortConfigRequest().GetStringForDebug();
+    EXPECT_EQ(empty, L"action:  parameterCount: -1 parameters: ");
+    EXPECT_EQ(empty.size(), 40u);
+    EXPECT_EQ(SocketPortConfigRequest(L"set", {L"x=1", L"y=2"}).GetStringForDebug(),
+              L"action: set parameterCount: 2 parameters:  | x=1 | y=2");
+    EXPECT_EQ(SocketPortConfigRequest(L"set", {}).GetStringForDebug(),
+              L"action: set parameterCount: 0 parameters: ");
+    EXPECT_EQ(SocketPortConfigRequest(L"set", {L"", L"b"}).GetStringForDebug(),
+              L"action: set parameterCount: 2 parameters:  |  | b");
+}
+
+TEST(DebugText, ResponseLiterals)
+{
+    using qorm::SocketPortConfigResponse;
+    const std::wstring empty = SocketPortConfigResponse().GetStringForDebug();
+    EXPECT_EQ(empty, L"status:  resultCount: -1 results: ");
+    EXPECT_EQ(empty.size(), 34u);
+    SocketPortConfigResponse collecting;
+    Feed(collecting, {L"OK", L"3", L"first"});
+    EXPECT_EQ(collecting.GetStringForDebug(), L"status: OK resultCount: 3 results:  | first");
+    EXPECT_EQ(SocketPortConfigResponse(L"OK", {L"a | b"}).GetStringForDebug(),
+              L"status: OK resultCount: 1 results:  | a | b");
+}
+
+// The framing carries no sign of the message's kind.
+TEST(CrossKind, EachClassReadsTheOthersLines)
+{
+    const qorm::SocketPortConfigRequest request(L"set", {L"x=1", L"y=2"});
+    Lines lines;
+    ASSERT_TRUE(request.GetDataLines(lines));
+    qorm::SocketPortConfigResponse response;
+    EXPECT_EQ(Feed(response, lines), std::vector<bool>(4, true));
+    EXPECT_EQ(response.GetStatus(), L"set");
+    EXPECT_EQ(response.GetResults(), request.GetParameters());
+
+    Lines back;
+    ASSERT_TRUE(response.GetDataLines(back));
+    qorm::SocketPortConfigRequest again;
+    EXPECT_EQ(Feed(again, back), std::vector<bool>(4, true));
+    EXPECT_EQ(again.GetAction(), L"set");
+    EXPECT_EQ(again.GetParameters(), request.GetParameters());
+}
+
+} // namespace
