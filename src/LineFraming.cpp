@@ -118,8 +118,7 @@ int ItemCount(const Lines& items)
     return static_cast<int>(static_cast<std::uint32_t>(items.size()));
 }
 
-bool OnDataLineReady(std::wstring& header, int& count, Lines& items,
-                     const std::wstring& line)
+bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
     std::wstring trimmed = StringUtil::TrimSpace(line);
     if (trimmed.empty())
@@ -145,8 +144,7 @@ bool IsDataFinished(const std::wstring& header, int count, const Lines& items)
     return !header.empty() && count >= 0 && ItemCount(items) == count;
 }
 
-bool GetDataLines(const std::wstring& header, int count, const Lines& items,
-                  Lines& lines)
+bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lines& lines)
 {
     if (!IsDataFinished(header, count, items))
         return false;
@@ -158,8 +156,8 @@ bool GetDataLines(const std::wstring& header, int count, const Lines& items,
     return true;
 }
 
-std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header,
-                               int count, const Lines& items)
+std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
+                               const Lines& items)
 {
     if (ClassicLocaleInForce())
         return RenderDebug(labels, header, SignedDecimal(count).View(), items);

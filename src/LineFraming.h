@@ -24,13 +24,10 @@ struct DebugLabels {
 // The list's size as the declared count's type: its low 32 bits, signed.
 int ItemCount(const Lines& items);
 
-bool OnDataLineReady(std::wstring& header, int& count, Lines& items,
-                     const std::wstring& line);
+bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line);
 bool IsDataFinished(const std::wstring& header, int count, const Lines& items);
-bool GetDataLines(const std::wstring& header, int count, const Lines& items,
-                  Lines& lines);
-std::wstring GetStringForDebug(const DebugLabels& labels,
-                               const std::wstring& header, int count,
+bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lines& lines);
+std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
                                const Lines& items);
 
 // Reads a count line as a formatted extraction of an int from a wide string

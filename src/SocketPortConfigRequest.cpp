@@ -4,13 +4,13 @@
 
 namespace qorm {
 
-SocketPortConfigRequest::SocketPortConfigRequest() : m_parameterCount(-1) {}
+SocketPortConfigRequest::SocketPortConfigRequest() : m_parameterCount(-1)
+{
+}
 
 SocketPortConfigRequest::SocketPortConfigRequest(const std::wstring& action,
                                                  const std::vector<std::wstring>& parameters)
-    : m_action(action),
-      m_parameterCount(framing::ItemCount(parameters)),
-      m_parameters(parameters)
+    : m_action(action), m_parameterCount(framing::ItemCount(parameters)), m_parameters(parameters)
 {
 }
 

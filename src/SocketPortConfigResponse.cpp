@@ -4,13 +4,13 @@
 
 namespace qorm {
 
-SocketPortConfigResponse::SocketPortConfigResponse() : m_resultCount(-1) {}
+SocketPortConfigResponse::SocketPortConfigResponse() : m_resultCount(-1)
+{
+}
 
 SocketPortConfigResponse::SocketPortConfigResponse(const std::wstring& status,
                                                    const std::vector<std::wstring>& results)
-    : m_status(status),
-      m_resultCount(framing::ItemCount(results)),
-      m_results(results)
+    : m_status(status), m_resultCount(framing::ItemCount(results)), m_results(results)
 {
 }
 
@@ -46,8 +46,8 @@ bool SocketPortConfigResponse::GetDataLines(std::vector<std::wstring>& lines) co
 
 std::wstring SocketPortConfigResponse::GetStringForDebug() const
 {
-    return framing::GetStringForDebug({L"status: ", L" resultCount: ", L" results: "},
-                                      m_status, m_resultCount, m_results);
+    return framing::GetStringForDebug({L"status: ", L" resultCount: ", L" results: "}, m_status,
+                                      m_resultCount, m_results);
 }
 
 } // namespace qorm

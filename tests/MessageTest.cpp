@@ -8,16 +8,15 @@
 
 namespace {
 
-template <typename Traits>
-class MessageTest : public ::testing::Test {
+template <typename Traits> class MessageTest : public ::testing::Test {
 protected:
     using Message = typename Traits::Message;
 
     static std::wstring Debug(const std::wstring& header, const std::wstring& count,
                               const Lines& items)
     {
-        std::wstring text =
-            std::wstring(Traits::kHeaderLabel) + header + Traits::kCountLabel + count + Traits::kItemsLabel;
+        std::wstring text = std::wstring(Traits::kHeaderLabel) + header + Traits::kCountLabel +
+                            count + Traits::kItemsLabel;
         for (const std::wstring& item : items)
             text += L" | " + item;
         return text;
@@ -67,27 +66,73 @@ const LineSequence kSequences[] = {
     {"blank lines are refused in every state",
      {L"", L" ", L"H", L"\t", L"2", L"  ", L"a", L"", L"b", L" "},
      {false, false, true, false, true, false, true, false, true, false},
-     L"H", 2, {L"a", L"b"}, true},
+     L"H",
+     2,
+     {L"a", L"b"},
+     true},
     {"header, count and items are trimmed",
      {L"  OK \t", L" 2 ", L"  a  b  ", L"\tc"},
-     {true, true, true, true}, L"OK", 2, {L"a  b", L"c"}, true},
+     {true, true, true, true},
+     L"OK",
+     2,
+     {L"a  b", L"c"},
+     true},
     {"Unicode white space is trimmed, other characters kept",
      {L"\u3000OK\u00A0", L"\u20051\u2028", L"\u200Bx\u200B"},
-     {true, true, true}, L"OK", 1, {L"\u200Bx\u200B"}, true},
+     {true, true, true},
+     L"OK",
+     1,
+     {L"\u200Bx\u200B"},
+     true},
     {"a header that looks like a number is still a header",
-     {L"5", L"1", L"7"}, {true, true, true}, L"5", 1, {L"7"}, true},
+     {L"5", L"1", L"7"},
+     {true, true, true},
+     L"5",
+     1,
+     {L"7"},
+     true},
     {"count 0 completes at once and refuses further lines",
-     {L"H", L"0", L"x"}, {true, true, false}, L"H", 0, {}, true},
+     {L"H", L"0", L"x"},
+     {true, true, false},
+     L"H",
+     0,
+     {},
+     true},
     {"a negative count is taken but read again",
-     {L"H", L"-3", L"2", L"a"}, {true, true, true, true}, L"H", 2, {L"a"}, false},
+     {L"H", L"-3", L"2", L"a"},
+     {true, true, true, true},
+     L"H",
+     2,
+     {L"a"},
+     false},
     {"a negative count alone leaves the message awaiting its count",
-     {L"H", L"-3"}, {true, true}, L"H", -3, {}, false},
+     {L"H", L"-3"},
+     {true, true},
+     L"H",
+     -3,
+     {},
+     false},
     {"a rejected count still sets the count",
-     {L"H", L"12abc", L"a"}, {true, false, true}, L"H", 12, {L"a"}, false},
+     {L"H", L"12abc", L"a"},
+     {true, false, true},
+     L"H",
+     12,
+     {L"a"},
+     false},
     {"a line after completion is not stored",
-     {L"H", L"1", L"a", L"b"}, {true, true, true, false}, L"H", 1, {L"a"}, true},
+     {L"H", L"1", L"a", L"b"},
+     {true, true, true, false},
+     L"H",
+     1,
+     {L"a"},
+     true},
     {"a count that is no number reads as 0 and completes",
-     {L"H", L"abc", L"a"}, {true, false, false}, L"H", 0, {}, true},
+     {L"H", L"abc", L"a"},
+     {true, false, false},
+     L"H",
+     0,
+     {},
+     true},
 };
 
 TYPED_TEST(MessageTest, AccumulatesLinesThroughTheStates)

@@ -35,16 +35,14 @@ using MessageKinds = ::testing::Types<RequestTraits, ResponseTraits>;
 
 class MessageKindNames {
 public:
-    template <typename T>
-    static std::string GetName(int)
+    template <typename T> static std::string GetName(int)
     {
         return std::is_same_v<T, RequestTraits> ? "Request" : "Response";
     }
 };
 
 // Offers each line in turn and collects what OnDataLineReady answered.
-template <typename Message>
-std::vector<bool> Feed(Message& message, const Lines& lines)
+template <typename Message> std::vector<bool> Feed(Message& message, const Lines& lines)
 {
     std::vector<bool> taken;
     for (const std::wstring& line : lines)

@@ -23,8 +23,7 @@ TEST(TrimSpace, RemovesEveryWhiteSpaceCharacterAtBothEnds)
     for (const wchar_t c : kWhiteSpace) {
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
         const std::wstring space(2, c);
-        EXPECT_EQ(StringUtil::TrimSpace(space + L"a" + space + L"b" + space),
-                  L"a" + space + L"b");
+        EXPECT_EQ(StringUtil::TrimSpace(space + L"a" + space + L"b" + space), L"a" + space + L"b");
         EXPECT_EQ(StringUtil::TrimSpace(space), L"");
     }
 }

@@ -21,8 +21,7 @@ public:
     // Stores both texts unchanged (nothing is trimmed or checked) and takes
     // the count from the list's size. Complete at once when the status is
     // not empty.
-    SocketPortConfigResponse(const std::wstring& status,
-                             const std::vector<std::wstring>& results);
+    SocketPortConfigResponse(const std::wstring& status, const std::vector<std::wstring>& results);
 
     SocketPortConfigResponse(const SocketPortConfigResponse& other);
     ~SocketPortConfigResponse();
