@@ -1,0 +1,193 @@
+// The built module as the loader and a host's linker see it: what it
+// exports, what it needs, how it binds, and that it loads only beside its
+// sibling.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result{-1, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+std::string Demangled(const std::string& symbol)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
+    return status == 0 ? name.get() : symbol;
+}
+
+std::vector<std::string> DefinedDynamicSymbols(const fs::path& module)
+{
+    const CommandResult nm = RunCommand("nm -D --defined-only -j " + Quoted(module));
+    EXPECT_EQ(nm.status, 0) << nm.output;
+    std::vector<std::string> symbols;
+    std::istringstream lines(nm.output);
+    for (std::string line; std::getline(lines, line);)
+        symbols.push_back(line);
+    return symbols;
+}
+
+std::string DynamicSection(const fs::path& module)
+{
+    const CommandResult readelf = RunCommand("readelf -d -W " + Quoted(module));
+    EXPECT_EQ(readelf.status, 0) << readelf.output;
+    return readelf.output;
+}
+
+#define QORM_STRING                                                                                \
+  "std::__cxx11::basic_string<wchar_t, std::char_traits<wchar_t>, std::allocator<wchar_t> >"
+#define QORM_LIST "std::vector<" QORM_STRING ", std::allocator<" QORM_STRING " > >"
+
+const std::set<std::string> kExportedMembers = {
+    "qorm::SocketPortConfigRequest::SocketPortConfigRequest()",
+    "qorm::SocketPortConfigRequest::SocketPortConfigRequest(" QORM_STRING " const&, " QORM_LIST
+    " const&)",
+    "qorm::SocketPortConfigRequest::SocketPortConfigRequest(qorm::SocketPortConfigRequest const&)",
+    "qorm::SocketPortConfigRequest::~SocketPortConfigRequest()",
+    "qorm::SocketPortConfigRequest::operator=(qorm::SocketPortConfigRequest const&)",
+    "qorm::SocketPortConfigRequest::GetAction[abi:cxx11]() const",
+    "qorm::SocketPortConfigRequest::GetParameters[abi:cxx11]() const",
+    "qorm::SocketPortConfigRequest::OnDataLineReady(" QORM_STRING " const&)",
+    "qorm::SocketPortConfigRequest::IsDataFinished() const",
+    "qorm::SocketPortConfigRequest::GetDataLines(" QORM_LIST "&) const",
+    "qorm::SocketPortConfigRequest::GetStringForDebug[abi:cxx11]() const",
+    "qorm::SocketPortConfigResponse::SocketPortConfigResponse()",
+    "qorm::SocketPortConfigResponse::SocketPortConfigResponse(" QORM_STRING " const&, " QORM_LIST
+    " const&)",
+    "qorm::SocketPortConfigResponse::SocketPortConfigResponse(qorm::SocketPortConfigResponse "
+    "const&)",
+    "qorm::SocketPortConfigResponse::~SocketPortConfigResponse()",
+    "qorm::SocketPortConfigResponse::operator=(qorm::SocketPortConfigResponse const&)",
+    "qorm::SocketPortConfigResponse::GetStatus[abi:cxx11]() const",
+    "qorm::SocketPortConfigResponse::GetResults[abi:cxx11]() const",
+    "qorm::SocketPortConfigResponse::OnDataLineReady(" QORM_STRING " const&)",
+    "qorm::SocketPortConfigResponse::IsDataFinished() const",
+    "qorm::SocketPortConfigResponse::GetDataLines(" QORM_LIST "&) const",
+    "qorm::SocketPortConfigResponse::GetStringForDebug[abi:cxx11]() const",
+};
+
+// A folder of its own for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : m_path(fs::temp_directory_path() /
+                 ("qorm-module-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~ScratchFolder() { fs::remove_all(m_path); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Copies `file` in under the name the loader looks for.
+    fs::path Add(const fs::path& file, const std::string& name) const
+    {
+        fs::copy_file(file, m_path / name);
+        return m_path / name;
+    }
+
+private:
+    fs::path m_path;
+};
+
+const fs::path kModule = QORM_MODULE_FILE;
+const fs::path kSibling = QORM_SIBLING_FILE;
+
+TEST(Module, ExportsExactlyTheMembersOfBothClasses)
+{
+    const std::vector<std::string> symbols = DefinedDynamicSymbols(kModule);
+    std::set<std::string> names;
+    for (const std::string& symbol : symbols)
+        names.insert(Demangled(symbol));
+    EXPECT_EQ(names, kExportedMembers);
+    EXPECT_EQ(symbols.size(), kExportedMembers.size()) << "a member is exported twice";
+}
+
+TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
+{
+    const std::string dynamic = DynamicSection(kModule);
+    EXPECT_NE(dynamic.find("Shared library: [" QORM_SIBLING_SONAME "]"), std::string::npos)
+        << dynamic;
+    EXPECT_NE(dynamic.find("Library soname: [" QORM_MODULE_SONAME "]"), std::string::npos)
+        << dynamic;
+    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("Library runpath: [$ORIGIN]"), std::string::npos) << dynamic;
+}
+
+TEST(Module, HoldsNoDataOfItsOwn)
+{
+    // Global or static objects, thread-local ones included, would show as
+    // data, bss or TLS symbols in the module's own namespace.
+    const CommandResult nm = RunCommand("nm -C --defined-only " + Quoted(kModule));
+    ASSERT_EQ(nm.status, 0) << nm.output;
+    std::istringstream lines(nm.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type;
+        std::getline(fields >> std::ws, name);
+        if (name.rfind("qorm::", 0) == 0) {
+            EXPECT_TRUE(type == "t" || type == "T") << line;
+        }
+    }
+    const CommandResult headers = RunCommand("readelf -l -W " + Quoted(kModule));
+    EXPECT_EQ(headers.output.find(" TLS "), std::string::npos) << headers.output;
+}
+
+TEST(Module, LoadsAndUnloadsBesideItsSibling)
+{
+    const ScratchFolder folder;
+    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
+    folder.Add(kSibling, QORM_SIBLING_SONAME);
+    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    EXPECT_EQ(load.status, 0) << load.output;
+}
+
+TEST(Module, DoesNotLoadWithoutItsSibling)
+{
+    const ScratchFolder folder;
+    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
+    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    EXPECT_EQ(load.status, 1) << load.output;
+    EXPECT_NE(load.output.find(QORM_SIBLING_SONAME), std::string::npos) << load.output;
+}
+
+} // namespace
