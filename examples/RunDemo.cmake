@@ -1,0 +1,93 @@
+# Runs qorm_demo for one case and checks its exit code, its standard output
+# and its standard error, each exactly.
+#
+#   cmake -DDEMO=<path of qorm_demo> -DCASE=<case> -P RunDemo.cmake
+#
+# Cases: default, arguments, closed_mid_message, invalid_utf8,
+# unsendable_arguments.
+
+set(capture RESULT_VARIABLE exit_code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+
+# Compares the last run with what it should have given; reports every
+# mismatching run, not only the first.
+function(check_run label expected_exit expected_stdout expected_stderr)
+    if(NOT exit_code STREQUAL expected_exit OR NOT stdout STREQUAL expected_stdout
+       OR NOT stderr STREQUAL expected_stderr)
+        message(SEND_ERROR "${label}\n"
+            "exit code: ${exit_code} (expected ${expected_exit})\n"
+            "stdout:\n${stdout}\nexpected:\n${expected_stdout}\n"
+            "stderr:\n${stderr}\nexpected:\n${expected_stderr}")
+    endif()
+endfunction()
+
+# The two lines of an exchange that succeeds: the answering side prints the
+# request it received, the requesting side the response.
+function(exchange_output out action)
+    list(LENGTH ARGN count)
+    set(request "action: ${action} parameterCount: ${count} parameters: ")
+    set(response "status: OK resultCount: ${count} results: ")
+    foreach(parameter IN LISTS ARGN)
+        string(APPEND request " | ${parameter}")
+        string(APPEND response " | applied ${parameter}")
+    endforeach()
+    set(${out} "${request}\n${response}\n" PARENT_SCOPE)
+endfunction()
+
+# "226-130" -> the two bytes E2 82, which need not be valid UTF-8.
+function(bytes_from_codes out codes)
+    string(REPLACE "-" ";" codes "${codes}")
+    string(ASCII ${codes} bytes)
+    set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+if(CASE STREQUAL "default")
+    execute_process(COMMAND "${DEMO}" ${capture})
+    exchange_output(expected configure port=5020 protocol=tcp)
+    check_run("no arguments" 0 "${expected}" "")
+
+elseif(CASE STREQUAL "arguments")
+    # The first and last code points of each UTF-8 length, and those next to
+    # the surrogate range.
+    set(edges)
+    foreach(codes IN ITEMS 194-128 223-191 224-160-128 237-159-191 238-128-128
+                           239-191-191 240-144-128-128 244-143-191-191)
+        bytes_from_codes(character ${codes})
+        string(APPEND edges "${character}")
+    endforeach()
+    # Longer than one read of the receiving side, so it arrives in pieces,
+    # some of them cutting a character in two.
+    string(REPEAT "é€𝄞" 2000 long)
+    set(parameters "héllo" "clef=𝄞" "edges=[${edges}]" "long=${long}")
+    execute_process(COMMAND "${DEMO}" enable ${parameters} ${capture})
+    exchange_output(expected enable ${parameters})
+    check_run("action and parameters from the command line" 0 "${expected}" "")
+
+elseif(CASE STREQUAL "closed_mid_message")
+    # The blank line is refused, so the request still waits for its second
+    # parameter when the stream ends.
+    execute_process(COMMAND "${DEMO}" configure port=5020 "" ${capture})
+    check_run("an empty parameter" 1 ""
+        "qorm_demo: error: connection closed before the request was complete\n")
+
+elseif(CASE STREQUAL "invalid_utf8")
+    # Byte 255, a stray continuation byte, overlong forms of each length, a
+    # surrogate, a code point above U+10FFFF, a sequence cut short at the
+    # end and one broken by an ASCII byte.
+    foreach(codes IN ITEMS 255 128 192-175 224-128-175 240-128-128-175 237-160-128
+                           244-144-128-128 226-130 226-40-161)
+        bytes_from_codes(bytes ${codes})
+        execute_process(COMMAND "${DEMO}" configure "port=5020${bytes}" ${capture})
+        check_run("bytes ${codes} in a parameter" 1 ""
+            "qorm_demo: error: argument 2 is not valid UTF-8\n")
+    endforeach()
+
+elseif(CASE STREQUAL "unsendable_arguments")
+    execute_process(COMMAND "${DEMO}" "" port=5020 ${capture})
+    check_run("an empty action" 1 "" "qorm_demo: error: the action must not be empty\n")
+    execute_process(COMMAND "${DEMO}" configure "port=\n5020" ${capture})
+    check_run("a line feed in a parameter" 1 ""
+        "qorm_demo: error: argument 2 holds a line feed\n")
+
+else()
+    message(FATAL_ERROR "unknown case '${CASE}'")
+endif()
