@@ -23,6 +23,9 @@ bool ClassicLocaleInForce()
 // Decimal digits written back to front into a buffer on the stack.
 class DecimalText {
 public:
+    // The buffer is left uninitialised: it is filled from the back, and View
+    // reads only what was written.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     DecimalText(unsigned long long magnitude, bool negative)
     {
         do {

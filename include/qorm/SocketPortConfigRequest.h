@@ -16,47 +16,55 @@ namespace qorm {
 // their order are part of the binary interface.
 class QORM_SOCKETPORTCONFIGDATA_API SocketPortConfigRequest {
 public:
-    // No action, count -1 (not set), no parameters: ready to receive lines.
+    // Takes nothing. Leaves an empty action, the count unset (-1) and no
+    // parameters: the state for receiving lines through OnDataLineReady.
     SocketPortConfigRequest();
 
-    // Stores both texts unchanged (nothing is trimmed or checked) and takes
-    // the count from the list's size. Complete at once when the action is
-    // not empty.
+    // Takes the action and the parameters for sending and stores both unchanged
+    // (nothing is trimmed or checked); the count is the list's size. The
+    // request is complete at once when `action` is not empty; otherwise the
+    // next line that OnDataLineReady takes becomes its action.
     SocketPortConfigRequest(const std::wstring& action,
                             const std::vector<std::wstring>& parameters);
 
+    // Copies are deep: the two requests share nothing afterwards, and assigning
+    // a request to itself changes nothing. The destructor releases the texts
+    // and the list.
     SocketPortConfigRequest(const SocketPortConfigRequest& other);
     ~SocketPortConfigRequest();
     SocketPortConfigRequest& operator=(const SocketPortConfigRequest& other);
 
-    // A copy of the action; empty until a header line has been taken.
+    // Returns a copy of the action: empty until it is known.
     std::wstring GetAction() const;
 
-    // The request's own list: valid for the request's life and showing its
-    // later changes.
+    // Returns the request's own list of parameters, in order of arrival. The
+    // reference stays valid for the request's life and shows its later changes.
     const std::vector<std::wstring>& GetParameters() const;
 
-    // Offers one received line, without its terminator. The line is trimmed
-    // first; a blank line is refused (false) whatever the state. Otherwise
-    // it becomes the action, then the count, then each parameter. Returns
-    // false for a count line that is not a whole decimal number (the number
-    // read so far is kept as the count) and for any line once the request
-    // is complete. A count below 0 is taken (true) but leaves the count
-    // unset, so the next line is read as the count again. When an exception
-    // leaves it, the request is as it was.
+    // Takes one received line without its terminator, trims it, and stores it
+    // as the action, then the count, then each parameter in turn. Returns true
+    // when the line was taken. Refuses (false, nothing changes) a line that is
+    // blank after trimming, in every state, and any line once the request is
+    // complete. Returns false as well for a count line that is not a whole
+    // decimal number, yet keeps the number read so far ("12abc" counts 12). A
+    // negative count is taken (true) but leaves the count unset, so the next
+    // line is read as the count again. When an exception passes through, the
+    // request is as it was.
     bool OnDataLineReady(const std::wstring& line);
 
-    // True when the action is known, the count is set and every parameter
-    // has arrived.
+    // Takes nothing. Returns true when the action is known, the count is set
+    // and that many parameters have arrived.
     bool IsDataFinished() const;
 
-    // When complete, appends the action, the count and the parameters to
-    // `lines` and returns true; otherwise returns false and leaves `lines`
-    // untouched. Never clears `lines`.
+    // Takes the caller's list. When the request is complete, appends the
+    // action, the count and the parameters as lines after what `lines` holds
+    // and returns true; otherwise returns false and leaves `lines` as it was.
     bool GetDataLines(std::vector<std::wstring>& lines) const;
 
-    // "action: <action> parameterCount: <count> parameters: " followed by
-    // " | <parameter>" for each parameter; for diagnostics only.
+    // Takes nothing and returns a one-line text for diagnostics, in any state:
+    // "action: <action> parameterCount: <count> parameters: "
+    // followed by " | <parameter>" for each parameter. The count shown is the
+    // declared one: negative while it is unset.
     std::wstring GetStringForDebug() const;
 
 private:

@@ -15,46 +15,55 @@ namespace qorm {
 // their order are part of the binary interface.
 class QORM_SOCKETPORTCONFIGDATA_API SocketPortConfigResponse {
 public:
-    // No status, count -1 (not set), no results: ready to receive lines.
+    // Takes nothing. Leaves an empty status, the count unset (-1) and no
+    // results: the state for receiving lines through OnDataLineReady.
     SocketPortConfigResponse();
 
-    // Stores both texts unchanged (nothing is trimmed or checked) and takes
-    // the count from the list's size. Complete at once when the status is
-    // not empty.
+    // Takes the status and the results for sending and stores both unchanged
+    // (nothing is trimmed or checked); the count is the list's size. The
+    // response is complete at once when `status` is not empty; otherwise the
+    // next line that OnDataLineReady takes becomes its status.
     SocketPortConfigResponse(const std::wstring& status, const std::vector<std::wstring>& results);
 
+    // Copies are deep: the two responses share nothing afterwards, and
+    // assigning a response to itself changes nothing. The destructor releases
+    // the texts and the list.
     SocketPortConfigResponse(const SocketPortConfigResponse& other);
     ~SocketPortConfigResponse();
     SocketPortConfigResponse& operator=(const SocketPortConfigResponse& other);
 
-    // A copy of the status; empty until a header line has been taken.
+    // Returns a copy of the status: empty until it is known.
     std::wstring GetStatus() const;
 
-    // The response's own list: valid for the response's life and showing
-    // its later changes.
+    // Returns the response's own list of results, in order of arrival. The
+    // reference stays valid for the response's life and shows its later
+    // changes.
     const std::vector<std::wstring>& GetResults() const;
 
-    // Offers one received line, without its terminator. The line is trimmed
-    // first; a blank line is refused (false) whatever the state. Otherwise
-    // it becomes the status, then the count, then each result. Returns
-    // false for a count line that is not a whole decimal number (the number
-    // read so far is kept as the count) and for any line once the response
-    // is complete. A count below 0 is taken (true) but leaves the count
-    // unset, so the next line is read as the count again. When an exception
-    // leaves it, the response is as it was.
+    // Takes one received line without its terminator, trims it, and stores it
+    // as the status, then the count, then each result in turn. Returns true
+    // when the line was taken. Refuses (false, nothing changes) a line that is
+    // blank after trimming, in every state, and any line once the response is
+    // complete. Returns false as well for a count line that is not a whole
+    // decimal number, yet keeps the number read so far ("12abc" counts 12). A
+    // negative count is taken (true) but leaves the count unset, so the next
+    // line is read as the count again. When an exception passes through, the
+    // response is as it was.
     bool OnDataLineReady(const std::wstring& line);
 
-    // True when the status is known, the count is set and every result
-    // has arrived.
+    // Takes nothing. Returns true when the status is known, the count is set
+    // and that many results have arrived.
     bool IsDataFinished() const;
 
-    // When complete, appends the status, the count and the results to
-    // `lines` and returns true; otherwise returns false and leaves `lines`
-    // untouched. Never clears `lines`.
+    // Takes the caller's list. When the response is complete, appends the
+    // status, the count and the results as lines after what `lines` holds and
+    // returns true; otherwise returns false and leaves `lines` as it was.
     bool GetDataLines(std::vector<std::wstring>& lines) const;
 
-    // "status: <status> resultCount: <count> results: " followed by
-    // " | <result>" for each result; for diagnostics only.
+    // Takes nothing and returns a one-line text for diagnostics, in any state:
+    // "status: <status> resultCount: <count> results: "
+    // followed by " | <result>" for each result. The count shown is the
+    // declared one: negative while it is unset.
     std::wstring GetStringForDebug() const;
 
 private:

@@ -1,0 +1,40 @@
+# Install rules, the CMake package and the pkg-config file. Hosts that use
+# the libraries through add_subdirectory link the same Qorm:: aliases that
+# the package exports, so neither kind of host names a target differently.
+include(CMakePackageConfigHelpers)
+
+set(QORM_PACKAGE QormSocketPortConfigData)
+set(QORM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QORM_PACKAGE})
+
+set_target_properties(QormSocketPortConfigData PROPERTIES EXPORT_NAME SocketPortConfigData)
+set_target_properties(QormDevService PROPERTIES EXPORT_NAME DevService)
+
+install(TARGETS QormSocketPortConfigData QormDevService
+    EXPORT ${QORM_PACKAGE}Targets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qorm ${PROJECT_SOURCE_DIR}/devservice/include/qorm
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}Config.cmake.in
+    ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
+    INSTALL_DESTINATION ${QORM_PACKAGE_DIR})
+# Within one major version the messages keep their layout and the module
+# its exported surface; a major version is a new SONAME.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
+    ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVersion.cmake
+    DESTINATION ${QORM_PACKAGE_DIR})
+
+# The .pc file finds its prefix from its own folder, so an installed tree
+# still works after `cmake --install --prefix` or when moved as a whole.
+file(RELATIVE_PATH QORM_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" QORM_PC_PREFIX "${QORM_PC_PREFIX}")
+file(RELATIVE_PATH QORM_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH QORM_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}.pc.in
+    ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
