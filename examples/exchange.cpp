@@ -66,7 +66,7 @@ void AppendCodePoint(std::wstring& text, char32_t c)
 // wide text has a UTF-8 form.
 char32_t TakeCodePoint(const std::wstring& text, std::size_t& i)
 {
-    const char32_t unit = static_cast<char32_t>(text[i++]);
+    const auto unit = static_cast<char32_t>(text[i++]);
     if constexpr (sizeof(wchar_t) == 2) {
         const bool pairStart = unit >= 0xD800 && unit <= 0xDBFF;
         if (pairStart && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
@@ -117,11 +117,11 @@ SequenceStart ReadLeadByte(unsigned char lead)
     if (lead < 0x80)
         return {1, lead, 0};
     if ((lead & 0xE0) == 0xC0)
-        return {2, lead & 0x1Fu, 0x80};
+        return {2, lead & 0x1FU, 0x80};
     if ((lead & 0xF0) == 0xE0)
-        return {3, lead & 0x0Fu, 0x800};
+        return {3, lead & 0x0FU, 0x800};
     if ((lead & 0xF8) == 0xF0)
-        return {4, lead & 0x07u, 0x10000};
+        return {4, lead & 0x07U, 0x10000};
     return {0, 0, 0};
 }
 
@@ -142,7 +142,7 @@ std::optional<char32_t> TakeUtf8Sequence(std::string_view bytes, std::size_t& i)
         const auto b = static_cast<unsigned char>(bytes[i + k]);
         if (!IsContinuationByte(b))
             return std::nullopt;
-        c = (c << 6) | (b & 0x3Fu);
+        c = (c << 6) | (b & 0x3FU);
     }
     if (c < start.minimum || !IsScalarValue(c))
         return std::nullopt;
