@@ -82,8 +82,10 @@ elseif(CASE STREQUAL "invalid_utf8")
     endforeach()
 
 elseif(CASE STREQUAL "unsendable_arguments")
-    execute_process(COMMAND "${DEMO}" "" port=5020 ${capture})
-    check_run("an empty action" 1 "" "qorm_demo: error: the action must not be empty\n")
+    foreach(action IN ITEMS "" " " "\t ")
+        execute_process(COMMAND "${DEMO}" "${action}" port=5020 ${capture})
+        check_run("a blank action" 1 "" "qorm_demo: error: the action must not be blank\n")
+    endforeach()
     execute_process(COMMAND "${DEMO}" configure "port=\n5020" ${capture})
     check_run("a line feed in a parameter" 1 ""
         "qorm_demo: error: argument 2 holds a line feed\n")

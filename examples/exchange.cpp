@@ -486,8 +486,10 @@ qorm::SocketPortConfigRequest RequestFromArguments(int argc, char** argv)
     if (argc < 2)
         return qorm::SocketPortConfigRequest(L"configure", {L"port=5020", L"protocol=tcp"});
     const std::wstring action = DecodeArgument(argv[1], 1);
-    if (action.empty())
-        throw std::runtime_error("the action must not be empty");
+    // A receiver skips a blank line, so a blank action would let the count
+    // line pass for the action; a fresh request tells blank as the peer will.
+    if (!qorm::SocketPortConfigRequest().OnDataLineReady(action))
+        throw std::runtime_error("the action must not be blank");
     Lines parameters;
     for (int i = 2; i < argc; ++i)
         parameters.push_back(DecodeArgument(argv[i], i));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <locale>
+#include <new>
 #include <sstream>
 
 namespace qorm {
@@ -75,6 +76,23 @@ bool ReadShortDecimal(const std::wstring& text, int& value)
     }
     value = negative ? -magnitude : magnitude;
     return true;
+}
+
+// A string stream that cannot allocate does not throw: it sets its bad
+// state and stops, leaving a cut-short text or a value that was never read.
+// Raising the failure keeps it from passing for a result.
+void ThrowIfAllocationFailed(const std::wios& stream)
+{
+    if (stream.bad())
+        throw std::bad_alloc();
+}
+
+template <typename Number> std::wstring StreamedDecimal(Number n)
+{
+    std::wostringstream out;
+    out << n;
+    ThrowIfAllocationFailed(out);
+    return out.str();
 }
 
 std::size_t DebugLength(const DebugLabels& labels, const std::wstring& header,
@@ -164,9 +182,7 @@ std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& he
 {
     if (ClassicLocaleInForce())
         return RenderDebug(labels, header, SignedDecimal(count).View(), items);
-    std::wostringstream out;
-    out << count;
-    return RenderDebug(labels, header, out.str(), items);
+    return RenderDebug(labels, header, StreamedDecimal(count), items);
 }
 
 int StringToInt(const std::wstring& text, bool* ok)
@@ -180,8 +196,9 @@ int StringToInt(const std::wstring& text, bool* ok)
     }
     std::wistringstream in(trimmed);
     in >> value;
+    ThrowIfAllocationFailed(in);
     if (ok)
-        *ok = in.eof() && !in.fail() && !in.bad();
+        *ok = in.eof() && !in.fail();
     return value;
 }
 
@@ -189,9 +206,7 @@ std::wstring SizeToString(std::size_t n)
 {
     if (ClassicLocaleInForce())
         return std::wstring(DecimalText(n, false).View());
-    std::wostringstream out;
-    out << static_cast<unsigned long long>(n);
-    return out.str();
+    return StreamedDecimal(static_cast<unsigned long long>(n));
 }
 
 } // namespace framing

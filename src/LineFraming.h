@@ -34,7 +34,7 @@ std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& he
 // stream over the trimmed text. `ok`, when given, says whether the number
 // ran to the end of the text without failure. The value is returned either
 // way.
-int StringToInt(const std::wstring& text, bool* ok);
+int StringToInt(const std::wstring& text, bool* ok = nullptr);
 
 // The decimal text of `n`, as a wide string stream writes it.
 std::wstring SizeToString(std::size_t n);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <locale>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +40,17 @@ protected:
 };
 
 TYPED_TEST_SUITE(MessageTest, MessageKinds, MessageKindNames);
+
+// Plain values: no virtual table, and a temporary is copied. A move that
+// crept in would be noexcept, where the copy is not.
+TYPED_TEST(MessageTest, IsAPlainValueWithoutMoves)
+{
+    using Message = typename TestFixture::Message;
+    static_assert(!std::is_polymorphic_v<Message>);
+    static_assert(std::is_copy_constructible_v<Message> && std::is_copy_assignable_v<Message>);
+    static_assert(!std::is_nothrow_move_constructible_v<Message>);
+    static_assert(!std::is_nothrow_move_assignable_v<Message>);
+}
 
 TYPED_TEST(MessageTest, DefaultConstructedAwaitsItsHeader)
 {
@@ -84,6 +96,13 @@ const LineSequence kSequences[] = {
      1,
      {L"\u200Bx\u200B"},
      true},
+    {"a line of Unicode white space only is blank",
+     {L"\u3000\u00A0\u2029", L"H"},
+     {false, true},
+     L"H",
+     -1,
+     {},
+     false},
     {"a header that looks like a number is still a header",
      {L"5", L"1", L"7"},
      {true, true, true},
@@ -146,6 +165,23 @@ TYPED_TEST(MessageTest, AccumulatesLinesThroughTheStates)
     }
 }
 
+// Installs a global locale for one test and puts the previous one back.
+class GlobalLocale {
+public:
+    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
+    ~GlobalLocale() { std::locale::global(m_previous); }
+    GlobalLocale(const GlobalLocale&) = delete;
+    GlobalLocale& operator=(const GlobalLocale&) = delete;
+
+private:
+    std::locale m_previous;
+};
+
+struct ThousandsGrouping : std::numpunct<wchar_t> {
+    wchar_t do_thousands_sep() const override { return L','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 struct CountLine {
     const wchar_t* text;
     bool taken;
@@ -157,6 +193,11 @@ const CountLine kCountLines[] = {
     {L"+5", true, 5},
     {L"007", true, 7},
     {L"0000000000012", true, 12},
+    {L"999999999", true, 999999999},
+    {L"-999999999", true, -999999999},
+    {L"+000000000", true, 0},
+    {L"1000000000", true, 1000000000},
+    {L"-1000000000", true, -1000000000},
     {L"-0", true, 0},
     {L"-3", true, -3},
     {L"2147483647", true, INT_MAX},
@@ -165,6 +206,7 @@ const CountLine kCountLines[] = {
     {L"3.5", false, 3},
     {L"1 2", false, 1},
     {L"7\t8", false, 7},
+    {L"1\u30002", false, 1},
     {L"1\u200B", false, 1},
     {L"0x1A", false, 0},
     {L"1e3", false, 1},
@@ -181,20 +223,30 @@ const CountLine kCountLines[] = {
 
 TYPED_TEST(MessageTest, ReadsTheCountLine)
 {
-    for (const CountLine& row : kCountLines) {
-        SCOPED_TRACE(testing::Message() << "count line #" << (&row - kCountLines));
-        typename TestFixture::Message m;
-        ASSERT_TRUE(m.OnDataLineReady(L"H"));
-        EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
-        this->ExpectFields(m, L"H", row.count, {});
-        EXPECT_EQ(m.IsDataFinished(), row.count == 0);
-        // What the next line is taken as follows from the count alone.
-        if (row.count < 0) {
-            EXPECT_TRUE(m.OnDataLineReady(L"0"));
-            EXPECT_TRUE(m.IsDataFinished());
-        } else if (row.count > 0) {
-            EXPECT_TRUE(m.OnDataLineReady(L"item"));
-            EXPECT_EQ(TypeParam::Items(m), Lines{L"item"});
+    // An unnamed copy of the classic locale reads numbers the same way but
+    // is not the classic locale itself, so the count goes through a stream.
+    const std::locale locales[] = {
+        std::locale::classic(),
+        std::locale(std::locale::classic(), new std::numpunct<wchar_t>),
+    };
+    for (const std::locale& locale : locales) {
+        const GlobalLocale global(locale);
+        for (const CountLine& row : kCountLines) {
+            SCOPED_TRACE(testing::Message() << "locale " << (&locale - locales) << ", count line #"
+                                            << (&row - kCountLines));
+            typename TestFixture::Message m;
+            ASSERT_TRUE(m.OnDataLineReady(L"H"));
+            EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
+            this->ExpectFields(m, L"H", row.count, {});
+            EXPECT_EQ(m.IsDataFinished(), row.count == 0);
+            // What the next line is taken as follows from the count alone.
+            if (row.count < 0) {
+                EXPECT_TRUE(m.OnDataLineReady(L"0"));
+                EXPECT_TRUE(m.IsDataFinished());
+            } else if (row.count > 0) {
+                EXPECT_TRUE(m.OnDataLineReady(L"item"));
+                EXPECT_EQ(TypeParam::Items(m), Lines{L"item"});
+            }
         }
     }
 }
@@ -370,23 +422,6 @@ TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
     EXPECT_TRUE(odd.IsDataFinished());
 }
 
-// Installs a global locale for one test and puts the previous one back.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(m_previous); }
-    GlobalLocale(const GlobalLocale&) = delete;
-    GlobalLocale& operator=(const GlobalLocale&) = delete;
-
-private:
-    std::locale m_previous;
-};
-
-struct ThousandsGrouping : std::numpunct<wchar_t> {
-    wchar_t do_thousands_sep() const override { return L','; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
 TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
 {
     using Message = typename TestFixture::Message;
@@ -400,6 +435,11 @@ TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
         EXPECT_TRUE(received.OnDataLineReady(L"H"));
         EXPECT_TRUE(received.OnDataLineReady(L"1,234"));
         EXPECT_TRUE(received.OnDataLineReady(L"i"));
+        Message signedCount;
+        EXPECT_EQ(Feed(signedCount, {L"H", L"+1,000"}), (std::vector<bool>{true, true}));
+        EXPECT_EQ(signedCount.GetStringForDebug(), this->Debug(L"H", L"1,000", {}));
+        Message misgrouped;
+        EXPECT_EQ(Feed(misgrouped, {L"H", L"12,34"}), (std::vector<bool>{true, false}));
         Message negative;
         Feed(negative, {L"H", L"-1,000"});
         EXPECT_EQ(negative.GetStringForDebug(), this->Debug(L"H", L"-1,000", {}));

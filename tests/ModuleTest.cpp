@@ -152,21 +152,41 @@ TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
     EXPECT_NE(dynamic.find("Library runpath: [$ORIGIN]"), std::string::npos) << dynamic;
 }
 
+// What the toolchain's start-up code, the dynamic linker and the exception
+// machinery place in every shared object, and what instrumented builds
+// (coverage, sanitizers) add.
+bool IsToolchainSymbol(const std::string& name)
+{
+    static const char* const kNames[] = {
+        "_DYNAMIC",    "_GLOBAL_OFFSET_TABLE_", "__TMC_END__", "__dso_handle",
+        "completed.0", "__bss_start",           "_edata",      "_end",
+    };
+    static const char* const kPrefixes[] = {"DW.ref.", "__gcov",   "__asan", "__ubsan",
+                                            "__tsan",  "__sancov", "__llvm"};
+    for (const char* known : kNames)
+        if (name == known)
+            return true;
+    for (const char* prefix : kPrefixes)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return name.size() > 12 && name.compare(name.size() - 12, 12, "_array_entry") == 0;
+}
+
 TEST(Module, HoldsNoDataOfItsOwn)
 {
-    // Global or static objects, thread-local ones included, would show as
-    // data, bss or TLS symbols in the module's own namespace.
-    const CommandResult nm = RunCommand("nm -C --defined-only " + Quoted(kModule));
+    // A global or static object, thread-local ones included, shows as a
+    // writable data symbol; one with a constructor also brings a static
+    // initialisation function.
+    const CommandResult nm = RunCommand("nm --defined-only " + Quoted(kModule));
     ASSERT_EQ(nm.status, 0) << nm.output;
     std::istringstream lines(nm.output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
-        fields >> address >> type;
-        std::getline(fields >> std::ws, name);
-        if (name.rfind("qorm::", 0) == 0) {
-            EXPECT_TRUE(type == "t" || type == "T") << line;
-        }
+        fields >> address >> type >> name;
+        const bool writable = std::string("dDbBvVuGgSs").find(type) != std::string::npos;
+        EXPECT_FALSE(writable && !IsToolchainSymbol(name)) << Demangled(name);
+        EXPECT_EQ(name.rfind("_GLOBAL__sub_I_", 0), std::string::npos) << name;
     }
     const CommandResult headers = RunCommand("readelf -l -W " + Quoted(kModule));
     EXPECT_EQ(headers.output.find(" TLS "), std::string::npos) << headers.output;
