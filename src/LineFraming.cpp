@@ -111,6 +111,23 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
     lines.reserve(std::max(needed, doubled));
 }
 
+// A wide string stream catches whatever its conversion throws and only sets
+// badbit, which would turn an allocation failure into a wrong number. With
+// badbit made to throw, the stream rethrows the original exception instead;
+// failbit, the verdict on a count line's text, still raises nothing.
+void PassOnExceptions(std::wios& stream)
+{
+    stream.exceptions(std::ios_base::badbit);
+}
+
+template <typename Integer> std::wstring StreamDecimal(Integer n)
+{
+    std::wostringstream out;
+    PassOnExceptions(out);
+    out << n;
+    return out.str();
+}
+
 } // namespace
 
 int ItemCount(const Lines& items)
@@ -161,9 +178,7 @@ std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& he
 {
     if (ClassicLocaleInForce())
         return RenderDebug(labels, header, SignedDecimal(count).View(), items);
-    std::wostringstream out;
-    out << count;
-    return RenderDebug(labels, header, out.str(), items);
+    return RenderDebug(labels, header, StreamDecimal(count), items);
 }
 
 int StringToInt(const std::wstring& text, bool* ok)
@@ -176,6 +191,7 @@ int StringToInt(const std::wstring& text, bool* ok)
         return value;
     }
     std::wistringstream in(trimmed);
+    PassOnExceptions(in);
     in >> value;
     if (ok)
         *ok = in.eof() && !in.fail() && !in.bad();
@@ -186,9 +202,7 @@ std::wstring SizeToString(std::size_t n)
 {
     if (ClassicLocaleInForce())
         return std::wstring(DecimalText(n, false).View());
-    std::wostringstream out;
-    out << static_cast<unsigned long long>(n);
-    return out.str();
+    return StreamDecimal(static_cast<unsigned long long>(n));
 }
 
 } // namespace framing

@@ -1,5 +1,6 @@
 // Behaviour shared by the request and the response, run over both classes,
 // then what tells the two apart.
+#include "GlobalLocale.h"
 #include "MessageTraits.h"
 
 #include <climits>
@@ -369,23 +370,6 @@ TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
     EXPECT_EQ(odd.GetStringForDebug(), first);
     EXPECT_TRUE(odd.IsDataFinished());
 }
-
-// Installs a global locale for one test and puts the previous one back.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(m_previous); }
-    GlobalLocale(const GlobalLocale&) = delete;
-    GlobalLocale& operator=(const GlobalLocale&) = delete;
-
-private:
-    std::locale m_previous;
-};
-
-struct ThousandsGrouping : std::numpunct<wchar_t> {
-    wchar_t do_thousands_sep() const override { return L','; }
-    std::string do_grouping() const override { return "\3"; }
-};
 
 TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
 {
