@@ -193,8 +193,9 @@ int StringToInt(const std::wstring& text, bool* ok)
     std::wistringstream in(trimmed);
     PassOnExceptions(in);
     in >> value;
+    // fail() is true for badbit as well as for failbit.
     if (ok)
-        *ok = in.eof() && !in.fail() && !in.bad();
+        *ok = in.eof() && !in.fail();
     return value;
 }
 
