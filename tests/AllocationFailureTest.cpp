@@ -257,7 +257,7 @@ template <typename Traits> struct Attempts {
         Lines full = earlier;
         m.GetDataLines(full);
         Lines lines = earlier;
-        lines.shrink_to_fit();
+        lines.shrink_to_fit(); // no spare room: the call has to grow the list
         if (!CompletesWithAllocationFailing(n, [&] { m.GetDataLines(lines); })) {
             // The earlier lines, then a prefix of what a full call appends.
             EXPECT_LE(lines.size(), full.size());
