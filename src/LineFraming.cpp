@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <locale>
-#include <new>
 #include <sstream>
 
 namespace qorm {
@@ -78,23 +77,6 @@ bool ReadShortDecimal(const std::wstring& text, int& value)
     return true;
 }
 
-// A string stream that cannot allocate does not throw: it sets its bad
-// state and stops, leaving a cut-short text or a value that was never read.
-// Raising the failure keeps it from passing for a result.
-void ThrowIfAllocationFailed(const std::wios& stream)
-{
-    if (stream.bad())
-        throw std::bad_alloc();
-}
-
-template <typename Number> std::wstring StreamedDecimal(Number n)
-{
-    std::wostringstream out;
-    out << n;
-    ThrowIfAllocationFailed(out);
-    return out.str();
-}
-
 std::size_t DebugLength(const DebugLabels& labels, const std::wstring& header,
                         std::wstring_view countText, const Lines& items)
 {
@@ -130,6 +112,23 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
         return;
     const std::size_t doubled = std::min(lines.capacity() * 2, lines.max_size());
     lines.reserve(std::max(needed, doubled));
+}
+
+// A wide string stream catches whatever its conversion throws and only sets
+// badbit, which would turn an allocation failure into a wrong number. With
+// badbit made to throw, the stream rethrows the original exception instead;
+// failbit, the verdict on a count line's text, still raises nothing.
+void PassOnExceptions(std::wios& stream)
+{
+    stream.exceptions(std::ios_base::badbit);
+}
+
+template <typename Integer> std::wstring StreamDecimal(Integer n)
+{
+    std::wostringstream out;
+    PassOnExceptions(out);
+    out << n;
+    return out.str();
 }
 
 } // namespace
@@ -182,7 +181,7 @@ std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& he
 {
     if (ClassicLocaleInForce())
         return RenderDebug(labels, header, SignedDecimal(count).View(), items);
-    return RenderDebug(labels, header, StreamedDecimal(count), items);
+    return RenderDebug(labels, header, StreamDecimal(count), items);
 }
 
 int StringToInt(const std::wstring& text, bool* ok)
@@ -195,8 +194,9 @@ int StringToInt(const std::wstring& text, bool* ok)
         return value;
     }
     std::wistringstream in(trimmed);
+    PassOnExceptions(in);
     in >> value;
-    ThrowIfAllocationFailed(in);
+    // fail() is true for badbit as well as for failbit.
     if (ok)
         *ok = in.eof() && !in.fail();
     return value;
@@ -206,7 +206,7 @@ std::wstring SizeToString(std::size_t n)
 {
     if (ClassicLocaleInForce())
         return std::wstring(DecimalText(n, false).View());
-    return StreamedDecimal(static_cast<unsigned long long>(n));
+    return StreamDecimal(static_cast<unsigned long long>(n));
 }
 
 } // namespace framing

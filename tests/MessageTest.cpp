@@ -1,5 +1,6 @@
 // Behaviour shared by the request and the response, run over both classes,
 // then what tells the two apart.
+#include "GlobalLocale.h"
 #include "MessageTraits.h"
 
 #include <climits>
@@ -74,85 +75,36 @@ struct LineSequence {
 
 // Each row walks a default-constructed message through the accumulation
 // states with the given lines.
+// clang-format off
 const LineSequence kSequences[] = {
     {"blank lines are refused in every state",
      {L"", L" ", L"H", L"\t", L"2", L"  ", L"a", L"", L"b", L" "},
      {false, false, true, false, true, false, true, false, true, false},
-     L"H",
-     2,
-     {L"a", L"b"},
-     true},
+     L"H", 2, {L"a", L"b"}, true},
     {"header, count and items are trimmed",
-     {L"  OK \t", L" 2 ", L"  a  b  ", L"\tc"},
-     {true, true, true, true},
-     L"OK",
-     2,
-     {L"a  b", L"c"},
-     true},
+     {L"  OK \t", L" 2 ", L"  a  b  ", L"\tc"}, {true, true, true, true},
+     L"OK", 2, {L"a  b", L"c"}, true},
     {"Unicode white space is trimmed, other characters kept",
-     {L"\u3000OK\u00A0", L"\u20051\u2028", L"\u200Bx\u200B"},
-     {true, true, true},
-     L"OK",
-     1,
-     {L"\u200Bx\u200B"},
-     true},
+     {L"\u3000OK\u00A0", L"\u20051\u2028", L"\u200Bx\u200B"}, {true, true, true},
+     L"OK", 1, {L"\u200Bx\u200B"}, true},
     {"a line of Unicode white space only is blank",
-     {L"\u3000\u00A0\u2029", L"H"},
-     {false, true},
-     L"H",
-     -1,
-     {},
-     false},
+     {L"\u3000\u00A0\u2029", L"H"}, {false, true}, L"H", -1, {}, false},
     {"a header that looks like a number is still a header",
-     {L"5", L"1", L"7"},
-     {true, true, true},
-     L"5",
-     1,
-     {L"7"},
-     true},
+     {L"5", L"1", L"7"}, {true, true, true}, L"5", 1, {L"7"}, true},
     {"count 0 completes at once and refuses further lines",
-     {L"H", L"0", L"x"},
-     {true, true, false},
-     L"H",
-     0,
-     {},
-     true},
+     {L"H", L"0", L"x"}, {true, true, false}, L"H", 0, {}, true},
     {"a negative count is taken but read again",
-     {L"H", L"-3", L"2", L"a"},
-     {true, true, true, true},
-     L"H",
-     2,
-     {L"a"},
-     false},
+     {L"H", L"-3", L"2", L"a"}, {true, true, true, true}, L"H", 2, {L"a"}, false},
     {"a negative count alone leaves the message awaiting its count",
-     {L"H", L"-3"},
-     {true, true},
-     L"H",
-     -3,
-     {},
-     false},
+     {L"H", L"-3"}, {true, true}, L"H", -3, {}, false},
     {"a rejected count still sets the count",
-     {L"H", L"12abc", L"a"},
-     {true, false, true},
-     L"H",
-     12,
-     {L"a"},
-     false},
+     {L"H", L"12abc", L"a"}, {true, false, true}, L"H", 12, {L"a"}, false},
     {"a line after completion is not stored",
-     {L"H", L"1", L"a", L"b"},
-     {true, true, true, false},
-     L"H",
-     1,
-     {L"a"},
-     true},
+     {L"H", L"1", L"a", L"b"}, {true, true, true, false}, L"H", 1, {L"a"}, true},
     {"a count that is no number reads as 0 and completes",
-     {L"H", L"abc", L"a"},
-     {true, false, false},
-     L"H",
-     0,
-     {},
-     true},
+     {L"H", L"abc", L"a"}, {true, false, false}, L"H", 0, {}, true},
 };
+// clang-format on
 
 TYPED_TEST(MessageTest, AccumulatesLinesThroughTheStates)
 {
@@ -165,29 +117,13 @@ TYPED_TEST(MessageTest, AccumulatesLinesThroughTheStates)
     }
 }
 
-// Installs a global locale for one test and puts the previous one back.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(m_previous); }
-    GlobalLocale(const GlobalLocale&) = delete;
-    GlobalLocale& operator=(const GlobalLocale&) = delete;
-
-private:
-    std::locale m_previous;
-};
-
-struct ThousandsGrouping : std::numpunct<wchar_t> {
-    wchar_t do_thousands_sep() const override { return L','; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
 struct CountLine {
     const wchar_t* text;
     bool taken;
     int count;
 };
 
+// clang-format off
 const CountLine kCountLines[] = {
     {L"12", true, 12},
     {L"+5", true, 5},
@@ -220,6 +156,7 @@ const CountLine kCountLines[] = {
     {L"99999999999999999999", false, INT_MAX},
     {L"-99999999999999999999", false, INT_MIN},
 };
+// clang-format on
 
 TYPED_TEST(MessageTest, ReadsTheCountLine)
 {

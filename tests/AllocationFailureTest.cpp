@@ -1,0 +1,386 @@
+// Fails the first, second, third ... allocation of each operation in turn
+// and checks what a caller may rely on once the exception has left it: the
+// message as it was, the caller's lines intact, nothing leaked. This binary
+// replaces every global operator new and delete; on Linux the library's
+// allocations resolve to them too.
+#include "GlobalLocale.h"
+#include "MessageTraits.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Constant-initialised, so it is ready before the first allocation of the
+// process. The tests that use it run on one thread.
+struct Heap {
+    long live = 0;           // allocations not yet released
+    long failAfter = 0;      // the allocation that brings it to 0 fails; 0 is off
+    std::size_t largest = 0; // the largest request since the last reset
+};
+Heap heap;
+
+void* Allocate(std::size_t size, std::size_t alignment) noexcept
+{
+    if (heap.failAfter > 0 && --heap.failAfter == 0)
+        return nullptr;
+    heap.largest = std::max(heap.largest, size);
+    const std::size_t bytes = size == 0 ? 1 : size;
+    void* p = alignment > alignof(std::max_align_t)
+                  ? std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment)
+                  : std::malloc(bytes);
+    if (p)
+        ++heap.live;
+    return p;
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment)
+{
+    if (void* p = Allocate(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void Release(void* p) noexcept
+{
+    if (p) {
+        --heap.live;
+        std::free(p);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    return AllocateOrThrow(n, 0);
+}
+void* operator new[](std::size_t n)
+{
+    return AllocateOrThrow(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return AllocateOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return AllocateOrThrow(n, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, 0);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return Allocate(n, static_cast<std::size_t>(a));
+}
+
+void operator delete(void* p) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Release(p);
+}
+
+namespace {
+
+// Runs `op` with the n-th allocation from now failing. False when the
+// failure left `op` as an exception; true when `op` completed, either with
+// fewer allocations or by dealing with the failure itself.
+template <typename Op> bool CompletesWithAllocationFailing(long n, Op op)
+{
+    heap.failAfter = n;
+    try {
+        op();
+    } catch (const std::bad_alloc&) {
+        heap.failAfter = 0;
+        return false;
+    }
+    heap.failAfter = 0;
+    return true;
+}
+
+// Long enough that no text fits in the string's inline buffer, so that every
+// copy of one allocates.
+const std::wstring kHeader = L"configure-the-port";
+const Lines kItems = {L"address=192.168.0.10", L"port=5020", L"mode=fast"};
+
+template <typename Traits> struct Attempts {
+    using Message = typename Traits::Message;
+
+    struct Snapshot {
+        std::wstring header;
+        Lines items;
+        std::wstring debug; // the only view of the declared count
+        bool finished;
+    };
+
+    static Snapshot Take(const Message& m)
+    {
+        return {Traits::Header(m), Traits::Items(m), m.GetStringForDebug(), m.IsDataFinished()};
+    }
+
+    static void ExpectSame(const Message& m, const Snapshot& expected)
+    {
+        const Snapshot actual = Take(m);
+        EXPECT_EQ(actual.header, expected.header);
+        EXPECT_EQ(actual.items, expected.items);
+        EXPECT_EQ(actual.debug, expected.debug);
+        EXPECT_EQ(actual.finished, expected.finished);
+    }
+
+    static Message Collecting()
+    {
+        Message m;
+        Feed(m, {kHeader, L"5", kItems[0], kItems[1]});
+        return m;
+    }
+
+    static bool ConstructFromParts(long n)
+    {
+        std::optional<Message> m;
+        if (!CompletesWithAllocationFailing(n, [&] { m.emplace(kHeader, kItems); })) {
+            EXPECT_FALSE(m.has_value());
+            return false;
+        }
+        ExpectSame(*m, Take(Message(kHeader, kItems)));
+        return true;
+    }
+
+    static bool CopyConstruct(long n)
+    {
+        const Message source = Collecting();
+        std::optional<Message> copy;
+        if (!CompletesWithAllocationFailing(n, [&] { copy.emplace(source); })) {
+            EXPECT_FALSE(copy.has_value());
+            return false;
+        }
+        ExpectSame(*copy, Take(source));
+        return true;
+    }
+
+    // Whether the target's list has room for the source's items decides
+    // whether assignment reuses its strings or builds new ones.
+    static bool CopyAssign(long n, const Message& source, Message target)
+    {
+        if (!CompletesWithAllocationFailing(n, [&] { target = source; })) {
+            // Valid: it renders, takes lines, can be assigned again and is
+            // destroyed on leaving.
+            target.GetStringForDebug();
+            target.OnDataLineReady(L"one-more-line");
+            target = source;
+            ExpectSame(target, Take(source));
+            return false;
+        }
+        ExpectSame(target, Take(source));
+        return true;
+    }
+
+    static bool OnDataLineReady(long n, const Lines& before, const std::wstring& line)
+    {
+        Message m;
+        Feed(m, before);
+        const Snapshot was = Take(m);
+        Message reference(m);
+        const bool expected = reference.OnDataLineReady(line);
+        bool taken = false;
+        if (!CompletesWithAllocationFailing(n, [&] { taken = m.OnDataLineReady(line); })) {
+            ExpectSame(m, was);
+            return false;
+        }
+        EXPECT_EQ(taken, expected);
+        ExpectSame(m, Take(reference));
+        return true;
+    }
+
+    static bool GetDataLines(long n, const Message& m)
+    {
+        const Snapshot was = Take(m);
+        const Lines earlier = {L"an-earlier-line-of-the-caller", L"and-another-one-of-them"};
+        Lines full = earlier;
+        m.GetDataLines(full);
+        Lines lines = earlier;
+        lines.shrink_to_fit(); // no spare room: the call has to grow the list
+        if (!CompletesWithAllocationFailing(n, [&] { m.GetDataLines(lines); })) {
+            // The earlier lines, then a prefix of what a full call appends.
+            EXPECT_LE(lines.size(), full.size());
+            EXPECT_GE(lines.size(), earlier.size());
+            EXPECT_TRUE(std::equal(lines.begin(), lines.end(), full.begin()));
+            ExpectSame(m, was);
+            return false;
+        }
+        EXPECT_EQ(lines, full);
+        return true;
+    }
+
+    template <typename Text> static bool ReadText(long n, const Message& m, Text text)
+    {
+        const Snapshot was = Take(m);
+        std::wstring result;
+        if (!CompletesWithAllocationFailing(n, [&] { result = text(m); })) {
+            ExpectSame(m, was);
+            return false;
+        }
+        EXPECT_EQ(result, text(m));
+        return true;
+    }
+
+    struct Operation {
+        const char* name;
+        std::function<bool(long)> attempt; // true once the operation completed
+    };
+
+    static std::vector<Operation> All()
+    {
+        const Message collecting = Collecting();
+        const Message big(kHeader, Lines(8, L"i"));
+        const Message complete(kHeader, kItems);
+        const Message thousand(kHeader, Lines(1000, L"i"));
+        Message grouped;
+        {
+            const GlobalLocale grouping(GroupingLocale());
+            Feed(grouped, {kHeader, L"1,234"});
+        }
+        return {
+            {"constructor from parts", ConstructFromParts},
+            {"copy constructor", CopyConstruct},
+            {"copy assignment to a message with fewer items",
+             [=](long n) { return CopyAssign(n, collecting, Message(L"other-header", {})); }},
+            {"copy assignment to a message with more items",
+             [=](long n) { return CopyAssign(n, collecting, big); }},
+            {"OnDataLineReady awaiting the header",
+             [](long n) { return OnDataLineReady(n, {}, L"  " + kHeader + L"  "); }},
+            {"OnDataLineReady awaiting the count",
+             [](long n) { return OnDataLineReady(n, {kHeader}, L" 0000000000003 "); }},
+            {"OnDataLineReady awaiting a grouped count",
+             UnderGroupingLocale([](long n) { return OnDataLineReady(n, {kHeader}, L"1,234"); })},
+            {"OnDataLineReady collecting items",
+             [](long n) {
+                 return OnDataLineReady(n, {kHeader, L"9", kItems[0]}, kItems[1]);
+             }},
+            {"OnDataLineReady when complete",
+             [](long n) {
+                 return OnDataLineReady(n, {kHeader, L"0"}, L"a-line-too-many");
+             }},
+            {"GetDataLines", [=](long n) { return GetDataLines(n, complete); }},
+            {"GetDataLines with a grouped count line",
+             UnderGroupingLocale([=](long n) { return GetDataLines(n, thousand); })},
+            {"GetStringForDebug", [=](long n) { return ReadText(n, collecting, Debug); }},
+            {"GetStringForDebug with a grouped count",
+             UnderGroupingLocale([=](long n) { return ReadText(n, grouped, Debug); })},
+            {"GetAction or GetStatus",
+             [=](long n) { return ReadText(n, collecting, Traits::Header); }},
+        };
+    }
+
+    static std::wstring Debug(const Message& m) { return m.GetStringForDebug(); }
+
+    static std::locale GroupingLocale()
+    {
+        return std::locale(std::locale::classic(), new ThousandsGrouping);
+    }
+
+    // Off the classic locale the conversions go through wide string streams.
+    template <typename Attempt>
+    static std::function<bool(long)> UnderGroupingLocale(Attempt attempt)
+    {
+        return [attempt](long n) {
+            const GlobalLocale grouping(GroupingLocale());
+            return attempt(n);
+        };
+    }
+};
+
+template <typename Traits> class AllocationFailureTest : public ::testing::Test {
+};
+TYPED_TEST_SUITE(AllocationFailureTest, MessageKinds, MessageKindNames);
+
+TYPED_TEST(AllocationFailureTest, EveryOperationSurvivesEachFailingAllocation)
+{
+    for (const auto& operation : Attempts<TypeParam>::All()) {
+        SCOPED_TRACE(operation.name);
+        long failures = 0;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+            const long live = heap.live;
+            const bool completed = operation.attempt(n);
+            EXPECT_EQ(heap.live, live) << "leaked";
+            if (completed)
+                break;
+            ++failures;
+            ASSERT_LT(n, 1000) << "never completes";
+        }
+        // A row that never reached an allocation would check nothing.
+        EXPECT_GT(failures, 0);
+    }
+}
+
+TYPED_TEST(AllocationFailureTest, DeclaredCountReservesNothingAhead)
+{
+    typename TypeParam::Message m;
+    ASSERT_TRUE(m.OnDataLineReady(kHeader));
+    heap.largest = 0;
+    ASSERT_TRUE(m.OnDataLineReady(L"2147483647"));
+    ASSERT_TRUE(m.OnDataLineReady(kItems[0]));
+    EXPECT_LT(heap.largest, 256u);
+    EXPECT_EQ(TypeParam::Items(m), Lines{kItems[0]});
+}
+
+} // namespace
