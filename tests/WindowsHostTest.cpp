@@ -8,6 +8,10 @@
 
 #include <string>
 
+// The shared suite's characters outside the Basic Multilingual Plane are
+// surrogate pairs only where wide characters are 16-bit, as here.
+static_assert(sizeof(wchar_t) == 2, "wide characters are UTF-16 code units on Windows");
+
 namespace {
 
 // Long enough that no text fits in the string's inline buffer: every one
