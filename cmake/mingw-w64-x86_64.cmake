@@ -1,13 +1,12 @@
-# Cross-build for 64-bit Windows with mingw-w64 (POSIX thread model, so the
-# C++ runtime is the same libstdc++-6.dll that hosts of the module use), and
-# run what was built under Wine.
+# Cross-build for 64-bit Windows with mingw-w64, and run what was built under
+# Wine. The POSIX thread model fixes which libstdc++-6.dll the module ships
+# with; hosts are built with the same variant, so both share that runtime.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(QORM_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${QORM_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QORM_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${QORM_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QORM_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
