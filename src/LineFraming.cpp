@@ -111,6 +111,21 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
     lines.reserve(std::max(needed, doubled));
 }
 
+// A received line is usually cold in the cache, and trimming must read both
+// its ends before it can size its copy. Asking for every cache line at once
+// lets their fetches overlap instead of following one another: the ends,
+// then the copy. Past the first page the hardware prefetcher keeps up with
+// the copy by itself.
+void PrefetchLine(const std::wstring& line)
+{
+    constexpr std::size_t cacheLine = 64;
+    constexpr std::size_t page = 4096;
+    const char* const bytes = reinterpret_cast<const char*>(line.data());
+    const std::size_t size = std::min(line.size() * sizeof(wchar_t), page);
+    for (std::size_t offset = 0; offset < size; offset += cacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
 } // namespace
 
 int ItemCount(const Lines& items)
@@ -120,6 +135,7 @@ int ItemCount(const Lines& items)
 
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
+    PrefetchLine(line);
     std::wstring trimmed = StringUtil::TrimSpace(line);
     if (trimmed.empty())
         return false;
