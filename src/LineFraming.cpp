@@ -74,14 +74,16 @@ bool ReadShortDecimal(const std::wstring& text, int& value)
     return true;
 }
 
+// A view, so that appending it does not measure a literal for every item.
+constexpr std::wstring_view kItemSeparator = L" | ";
+
 std::size_t DebugLength(const DebugLabels& labels, const std::wstring& header,
                         std::wstring_view countText, const Lines& items)
 {
-    constexpr std::size_t separatorLength = 3;
     std::size_t length = labels.header.size() + header.size() + labels.count.size() +
                          countText.size() + labels.items.size();
     for (const std::wstring& item : items)
-        length += separatorLength + item.size();
+        length += kItemSeparator.size() + item.size();
     return length;
 }
 
@@ -94,7 +96,7 @@ std::wstring RenderDebug(const DebugLabels& labels, const std::wstring& header,
     text.append(labels.count).append(countText);
     text.append(labels.items);
     for (const std::wstring& item : items)
-        text.append(L" | ").append(item);
+        text.append(kItemSeparator).append(item);
     return text;
 }
 
