@@ -201,17 +201,17 @@ void DebugTextMessage(benchmark::State& state)
 void DebugTextBaseline(benchmark::State& state)
 {
     const Lines items = Items(10000);
-    const std::wstring countText = L"10000";
-    const std::wstring prefix = L"action: " + kAction + L" parameterCount: ";
-    std::size_t length = prefix.size() + countText.size() + 13;
+    const std::wstring prefix = L"action: " + kAction + L" parameterCount: 10000 parameters: ";
+    const std::wstring separator = L" | ";
+    std::size_t length = prefix.size();
     for (const std::wstring& item : items)
-        length += 3 + item.size();
+        length += separator.size() + item.size();
     for (auto _ : state) {
         std::wstring text;
         text.reserve(length);
-        text.append(prefix).append(countText).append(L" parameters: ");
+        text.append(prefix);
         for (const std::wstring& item : items)
-            text.append(L" | ").append(item);
+            text.append(separator).append(item);
         benchmark::DoNotOptimize(text.data());
     }
 }
