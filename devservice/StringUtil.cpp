@@ -7,9 +7,13 @@ namespace {
 // for 16-bit and 32-bit wchar_t; a surrogate is never white space.
 bool IsWhiteSpace(wchar_t c)
 {
-    return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
+    // ASCII first: one or two tests decide nearly every character of a line.
+    if (c <= 0x0020)
+        return c == 0x0020 || (c >= 0x0009 && c <= 0x000D);
+    if (c < 0x0085)
+        return false;
+    return c == 0x0085 || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 } // namespace

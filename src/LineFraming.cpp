@@ -77,14 +77,19 @@ bool ReadShortDecimal(const std::wstring& text, int& value)
     return true;
 }
 
+// A view, so that appending it does not measure a literal for every item.
+constexpr std::wstring_view ItemSeparator()
+{
+    return L" | ";
+}
+
 std::size_t DebugLength(const DebugLabels& labels, const std::wstring& header,
                         std::wstring_view countText, const Lines& items)
 {
-    constexpr std::size_t separatorLength = 3;
     std::size_t length = labels.header.size() + header.size() + labels.count.size() +
                          countText.size() + labels.items.size();
     for (const std::wstring& item : items)
-        length += separatorLength + item.size();
+        length += ItemSeparator().size() + item.size();
     return length;
 }
 
@@ -97,7 +102,7 @@ std::wstring RenderDebug(const DebugLabels& labels, const std::wstring& header,
     text.append(labels.count).append(countText);
     text.append(labels.items);
     for (const std::wstring& item : items)
-        text.append(L" | ").append(item);
+        text.append(ItemSeparator()).append(item);
     return text;
 }
 
@@ -131,6 +136,21 @@ template <typename Integer> std::wstring StreamDecimal(Integer n)
     return out.str();
 }
 
+// A received line is usually cold in the cache, and trimming must read both
+// its ends before it can size its copy. Asking for every cache line at once
+// lets their fetches overlap instead of following one another: the ends,
+// then the copy. Past the first page the hardware prefetcher keeps up with
+// the copy by itself.
+void PrefetchLine(const std::wstring& line)
+{
+    constexpr std::size_t cacheLine = 64;
+    constexpr std::size_t page = 4096;
+    const char* const bytes = reinterpret_cast<const char*>(line.data());
+    const std::size_t size = std::min(line.size() * sizeof(wchar_t), page);
+    for (std::size_t offset = 0; offset < size; offset += cacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
 } // namespace
 
 int ItemCount(const Lines& items)
@@ -140,6 +160,7 @@ int ItemCount(const Lines& items)
 
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
+    PrefetchLine(line);
     std::wstring trimmed = StringUtil::TrimSpace(line);
     if (trimmed.empty())
         return false;

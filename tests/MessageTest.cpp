@@ -359,6 +359,15 @@ TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
     EXPECT_TRUE(odd.IsDataFinished());
 }
 
+TYPED_TEST(MessageTest, HoldsNoRoomForItemsNotYetReceived)
+{
+    // The count line is the sender's word: a receiver that reserved for it
+    // would let one line of text claim any amount of memory.
+    typename TestFixture::Message m;
+    Feed(m, {L"H", L"1000000", L"item"});
+    EXPECT_LT(TypeParam::Items(m).capacity(), 16u);
+}
+
 TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
 {
     using Message = typename TestFixture::Message;
