@@ -136,11 +136,11 @@ template <typename Integer> std::wstring StreamDecimal(Integer n)
     return out.str();
 }
 
-// A received line is usually cold in the cache, and trimming must read both
-// its ends before it can size its copy. Asking for every cache line at once
-// lets their fetches overlap instead of following one another: the ends,
-// then the copy. Past the first page the hardware prefetcher keeps up with
-// the copy by itself.
+// A host that buffers many lines before it feeds them hands over lines that
+// are cold in the cache, and trimming reads a line's two ends before its
+// copy can start. Asking for the line's first page at once lets those reads
+// and the copy's overlap; for a line the host has just decoded it costs a
+// few instructions.
 void PrefetchLine(const std::wstring& line)
 {
     constexpr std::size_t cacheLine = 64;
