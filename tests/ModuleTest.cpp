@@ -153,22 +153,18 @@ TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
 }
 
 // What the toolchain's start-up code, the dynamic linker and the exception
-// machinery place in every shared object, and what instrumented builds
-// (coverage, sanitizers) add.
+// machinery place in every shared object. Coverage builds add libgcov's
+// own data and leave this test out.
 bool IsToolchainSymbol(const std::string& name)
 {
     static const char* const kNames[] = {
-        "_DYNAMIC",    "_GLOBAL_OFFSET_TABLE_", "__TMC_END__", "__dso_handle",
-        "completed.0", "__bss_start",           "_edata",      "_end",
+        "_DYNAMIC", "_GLOBAL_OFFSET_TABLE_", "__TMC_END__", "__dso_handle", "completed.0",
     };
-    static const char* const kPrefixes[] = {"DW.ref.", "__gcov",   "__asan", "__ubsan",
-                                            "__tsan",  "__sancov", "__llvm"};
     for (const char* known : kNames)
         if (name == known)
             return true;
-    for (const char* prefix : kPrefixes)
-        if (name.rfind(prefix, 0) == 0)
-            return true;
+    if (name.rfind("DW.ref.", 0) == 0)
+        return true;
     return name.size() > 12 && name.compare(name.size() - 12, 12, "_array_entry") == 0;
 }
 
