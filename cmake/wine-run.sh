@@ -1,7 +1,7 @@
 #!/bin/sh
 # wine-run.sh <prefix> <program.exe> [argument...]
-# Runs a Windows program under Wine, quietly, in the given prefix (created
-# on first use).
+# Runs a Windows program under Wine in the given prefix (created on first
+# use) and exits with the program's status.
 #
 # Wine's background processes (its server and services) inherit the output
 # of the process that starts them and outlive it. Started by the program,
@@ -11,8 +11,19 @@
 set -e
 export WINEPREFIX="$1"
 shift
-export WINEDEBUG=-all
+# Quiet, except for the loader's own errors: a DLL that the program or one
+# of its DLLs needs and that is not found is named on stderr.
+export WINEDEBUG=-all,err+module
 # Creating a prefix would otherwise offer to install Mono and Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
-exec /usr/lib/wine/wine64 "$@"
+wine=/usr/lib/wine/wine64
+"$wine" wineboot </dev/null >/dev/null 2>&1
+# By default an unhandled exception starts Wine's debugger, which races the
+# crashing program for its exit status: a crash then often exits 0. Without
+# a debugger the program ends with the exception's code, every time.
+if [ ! -e "$WINEPREFIX/.no-crash-debugger" ]; then
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d '' /f </dev/null >/dev/null 2>&1
+    : >"$WINEPREFIX/.no-crash-debugger"
+fi
+exec "$wine" "$@"

@@ -1,11 +1,17 @@
-// The module's entry callback. The module has no load or unload work of its
-// own, so it asks the loader to spare it the notifications of threads that
-// the host starts or ends, and answers every notification with success.
-//
-// The mingw-w64 start-up code gives every DLL a thread-local storage
-// directory, and the loader refuses the request for such a module; the
-// thread notifications that then still arrive find nothing to do here.
+// The entry callback of both DLLs, the module and its sibling. Neither has
+// load or unload work of its own, so each asks the loader to spare it the
+// notifications of threads that the host starts or ends, and answers every
+// notification with success.
 #include <windows.h>
+
+// The loader grants that request only to a DLL without a thread-local
+// storage directory. mingw-w64's DLL start-up code pulls in its TLS support,
+// and with it the directory, solely through this hook; defining it as null
+// keeps the rest of the start-up code (pseudo-relocations, the DLL's own
+// at-exit table, constructors) and leaves the directory out. Neither DLL
+// holds thread-local data.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" const PIMAGE_TLS_CALLBACK __dyn_tls_init_callback = nullptr;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/)
 {

@@ -140,15 +140,20 @@ template <typename Integer> std::wstring StreamDecimal(Integer n)
 // are cold in the cache, and trimming reads a line's two ends before its
 // copy can start. Asking for the line's first page at once lets those reads
 // and the copy's overlap; for a line the host has just decoded it costs a
-// few instructions.
+// few instructions. The request is only a hint, so a compiler without the
+// builtin simply goes without it.
 void PrefetchLine(const std::wstring& line)
 {
+#if defined(__GNUC__) || defined(__clang__)
     constexpr std::size_t cacheLine = 64;
     constexpr std::size_t page = 4096;
     const char* const bytes = reinterpret_cast<const char*>(line.data());
     const std::size_t size = std::min(line.size() * sizeof(wchar_t), page);
     for (std::size_t offset = 0; offset < size; offset += cacheLine)
         __builtin_prefetch(bytes + offset);
+#else
+    static_cast<void>(line);
+#endif
 }
 
 } // namespace

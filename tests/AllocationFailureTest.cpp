@@ -1,143 +1,22 @@
 // Fails the first, second, third ... allocation of each operation in turn
 // and checks what a caller may rely on once the exception has left it: the
-// message as it was, the caller's lines intact, nothing leaked. This binary
-// replaces every global operator new and delete; on Linux the library's
-// allocations resolve to them too.
+// message as it was, the caller's lines intact, nothing leaked. The
+// failures come from the heap under every allocation of the process
+// (FailingHeap.h); a length limit is reached inside the C++ runtime through
+// a locale facet.
+#include "FailingHeap.h"
 #include "GlobalLocale.h"
 #include "MessageTraits.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Constant-initialised, so it is ready before the first allocation of the
-// process. The tests that use it run on one thread.
-struct Heap {
-    long live = 0;           // allocations not yet released
-    long failAfter = 0;      // the allocation that brings it to 0 fails; 0 is off
-    std::size_t largest = 0; // the largest request since the last reset
-};
-Heap heap;
-
-void* Allocate(std::size_t size, std::size_t alignment) noexcept
-{
-    if (heap.failAfter > 0 && --heap.failAfter == 0)
-        return nullptr;
-    heap.largest = std::max(heap.largest, size);
-    const std::size_t bytes = size == 0 ? 1 : size;
-    void* p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment)
-                  : std::malloc(bytes);
-    if (p)
-        ++heap.live;
-    return p;
-}
-
-void* AllocateOrThrow(std::size_t size, std::size_t alignment)
-{
-    if (void* p = Allocate(size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-
-void Release(void* p) noexcept
-{
-    if (p) {
-        --heap.live;
-        std::free(p);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    return AllocateOrThrow(n, 0);
-}
-void* operator new[](std::size_t n)
-{
-    return AllocateOrThrow(n, 0);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return AllocateOrThrow(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return AllocateOrThrow(n, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, 0);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, 0);
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return Allocate(n, static_cast<std::size_t>(a));
-}
-
-void operator delete(void* p) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    Release(p);
-}
 
 namespace {
 
@@ -381,6 +260,65 @@ TYPED_TEST(AllocationFailureTest, DeclaredCountReservesNothingAhead)
     ASSERT_TRUE(m.OnDataLineReady(kItems[0]));
     EXPECT_LT(heap.largest, 256u);
     EXPECT_EQ(TypeParam::Items(m), Lines{kItems[0]});
+}
+
+// Number reading and writing that asks the runtime for a string beyond its
+// maximum length, so that every conversion through a wide string stream
+// ends in std::length_error, raised by the runtime itself.
+void ExceedTheMaximumLength()
+{
+    std::string text;
+    text.reserve(text.max_size() + 1);
+}
+
+struct OverlongNumGet : std::num_get<wchar_t> {
+    iter_type do_get(iter_type in, iter_type, std::ios_base&, std::ios_base::iostate&,
+                     long&) const override
+    {
+        ExceedTheMaximumLength();
+        return in;
+    }
+};
+
+struct OverlongNumPut : std::num_put<wchar_t> {
+    iter_type do_put(iter_type out, std::ios_base&, wchar_t, long) const override
+    {
+        ExceedTheMaximumLength();
+        return out;
+    }
+    iter_type do_put(iter_type out, std::ios_base&, wchar_t, unsigned long long) const override
+    {
+        ExceedTheMaximumLength();
+        return out;
+    }
+};
+
+TYPED_TEST(AllocationFailureTest, LengthErrorsOfTheRuntimeLeaveMessagesAsTheyWere)
+{
+    using Message = typename TypeParam::Message;
+    using Attempt = Attempts<TypeParam>;
+    Message awaitingCount;
+    Feed(awaitingCount, {kHeader});
+    const Message complete(kHeader, kItems);
+    const auto awaitingCountWas = Attempt::Take(awaitingCount);
+    const auto completeWas = Attempt::Take(complete);
+    const Lines earlier = {L"an-earlier-line-of-the-caller"};
+    const long live = heap.live;
+    auto lines = std::make_unique<Lines>(earlier);
+    {
+        const GlobalLocale overlong(std::locale(
+            std::locale(std::locale::classic(), new OverlongNumGet), new OverlongNumPut));
+        EXPECT_THROW(awaitingCount.OnDataLineReady(L"12"), std::length_error);
+        EXPECT_THROW(complete.GetStringForDebug(), std::length_error);
+        EXPECT_THROW(complete.GetDataLines(*lines), std::length_error);
+    }
+    Attempt::ExpectSame(awaitingCount, awaitingCountWas);
+    Attempt::ExpectSame(complete, completeWas);
+    // The header line went out before the count line failed.
+    EXPECT_EQ(*lines, (Lines{earlier[0], kHeader}));
+    lines.reset();
+    EXPECT_EQ(heap.live, live) << "leaked";
+    EXPECT_TRUE(awaitingCount.OnDataLineReady(L"0"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 # Reads the built DLL pair with the cross objdump and checks what the loader
-# and a host rely on: 64-bit PE files, an export table holding exactly the
-# names of the Linux module's dynamic symbols (each by name, none by number
-# alone), and load-time imports of the sibling and of the shared C++ runtime.
+# and a host rely on: 64-bit PE files, no thread-local storage directory
+# (which would make the loader refuse DisableThreadLibraryCalls), a version
+# resource, an export table holding exactly the names of the export list
+# (each by name, none by number alone) that make up the eleven members of
+# each class, and load-time imports of the sibling and the shared C++ runtime.
 #
-# cmake -D OBJDUMP=<objdump> -D MODULE=<dll> -D SIBLING=<dll>
-#       -D EXPECTED_EXPORTS=<linux version script> -P CheckWindowsModule.cmake
+# cmake -D OBJDUMP=<objdump> -D CXXFILT=<c++filt> -D MODULE=<dll>
+#       -D SIBLING=<dll> -D EXPECTED_EXPORTS=<export list> -P CheckWindowsModule.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -34,11 +36,31 @@ function(section text heading out)
     set(${out} "${rest}" PARENT_SCOPE)
 endfunction()
 
+# The size of entry `index` of the optional header's data directory.
+function(directory_size headers index out)
+    string(REGEX MATCH "\nEntry ${index} [0-9a-f]+ ([0-9a-f]+) " _ "${headers}")
+    if(NOT CMAKE_MATCH_1)
+        message(FATAL_ERROR "no data directory entry ${index} in the headers")
+    endif()
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 read_headers(${SIBLING} sibling)
 read_headers(${MODULE} module)
 foreach(headers IN ITEMS sibling module)
     if(NOT ${headers} MATCHES "file format pei-x86-64")
         fail("${headers} is not a 64-bit PE file")
+    endif()
+    directory_size("${${headers}}" 9 tls)
+    if(NOT tls STREQUAL "00000000")
+        fail("${headers} has a thread-local storage directory of 0x${tls} bytes")
+    endif()
+    if(${headers} MATCHES "[ \t]TlsGetValue\n")
+        fail("${headers} imports TlsGetValue")
+    endif()
+    directory_size("${${headers}}" 2 resources)
+    if(resources STREQUAL "00000000")
+        fail("${headers} has no resources, so no version resource")
     endif()
 endforeach()
 
@@ -62,27 +84,52 @@ foreach(row IN LISTS rows)
     list(APPEND exported ${name})
 endforeach()
 
-file(READ ${EXPECTED_EXPORTS} map)
-string(REGEX MATCHALL "_Z[A-Za-z0-9_]+" expected "${map}")
-list(LENGTH expected count)
-if(NOT count EQUAL 22)
-    message(FATAL_ERROR "${EXPECTED_EXPORTS} lists ${count} names, not the 22 members")
-endif()
-
+file(STRINGS ${EXPECTED_EXPORTS} expected REGEX "^_Z")
 set(extra ${exported})
 list(REMOVE_ITEM extra ${expected})
 set(missing ${expected})
 list(REMOVE_ITEM missing ${exported})
 foreach(name IN LISTS extra)
-    fail("exported but not a member: ${name}")
+    fail("exported but not in the export list: ${name}")
 endforeach()
 foreach(name IN LISTS missing)
-    fail("member not exported: ${name}")
+    fail("in the export list but not exported: ${name}")
 endforeach()
-list(LENGTH exported count)
+
+# Members, not names: a constructor or the destructor is one member exported
+# in two forms, which demangle alike.
+execute_process(COMMAND ${CXXFILT} ${exported}
+    OUTPUT_VARIABLE demangled RESULT_VARIABLE rc COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "\n$" "" demangled "${demangled}")
+string(REPLACE "\n" ";" demangled "${demangled}")
+set(members ${demangled})
+list(REMOVE_DUPLICATES members)
+foreach(class IN ITEMS SocketPortConfigRequest SocketPortConfigResponse)
+    set(own ${members})
+    list(FILTER own INCLUDE REGEX "^qorm::${class}::")
+    list(LENGTH own count)
+    if(NOT count EQUAL 11)
+        fail("${count} members of qorm::${class} exported, not 11")
+    endif()
+endforeach()
+list(LENGTH members count)
 if(NOT count EQUAL 22)
-    fail("${count} names exported, not 22")
+    fail("${count} members exported, not the 22 of the two classes")
 endif()
+foreach(member IN LISTS members)
+    set(count 0)
+    foreach(name IN LISTS demangled)
+        if(name STREQUAL member)
+            math(EXPR count "${count} + 1")
+        endif()
+    endforeach()
+    string(REGEX MATCH "^qorm::(SocketPortConfigRequest::~?SocketPortConfigRequest|SocketPortConfigResponse::~?SocketPortConfigResponse)\\(" special "${member}")
+    if(special AND NOT count EQUAL 2)
+        fail("${member} exported in ${count} forms, not complete-object and base-object")
+    elseif(NOT special AND NOT count EQUAL 1)
+        fail("${member} exported ${count} times")
+    endif()
+endforeach()
 
 foreach(import IN ITEMS QormDevService.dll libstdc++-6.dll)
     string(FIND "${module}" "\tDLL Name: ${import}\n" at)

@@ -328,6 +328,40 @@ TYPED_TEST(MessageTest, AssigningADefaultMessageStartsOver)
     EXPECT_TRUE(m.IsDataFinished());
 }
 
+// A host's own class built on a message. Its constructors, copies and
+// destructor call the message's base-object forms, which a host that only
+// embeds messages never needs.
+template <typename Message> struct Tagged : Message {
+    Tagged() = default;
+    Tagged(const std::wstring& header, const Lines& items, const std::wstring& label)
+        : Message(header, items), tag(label)
+    {
+    }
+    std::wstring tag = L"untagged";
+};
+
+TYPED_TEST(MessageTest, AHostClassMayDeriveFromIt)
+{
+    using Derived = Tagged<typename TestFixture::Message>;
+    const Derived sent(L"H", {L"a", L"b"}, L"sent");
+    auto* received = new Derived;
+    for (const std::wstring& line : this->LinesOf(sent))
+        EXPECT_TRUE(received->OnDataLineReady(line));
+    this->ExpectFields(*received, L"H", 2, {L"a", L"b"});
+    EXPECT_EQ(received->tag, L"untagged");
+
+    Derived copy(*received);
+    delete received;
+    this->ExpectFields(copy, L"H", 2, {L"a", L"b"});
+
+    Derived assigned;
+    assigned = sent;
+    this->ExpectFields(assigned, L"H", 2, {L"a", L"b"});
+    EXPECT_EQ(assigned.tag, L"sent");
+    assigned = Derived();
+    this->ExpectFields(assigned, L"", -1, {});
+}
+
 TYPED_TEST(MessageTest, ListReferenceIsLiveAndHeaderIsASnapshot)
 {
     typename TestFixture::Message m;

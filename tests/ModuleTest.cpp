@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -131,14 +133,34 @@ private:
 const fs::path kModule = QORM_MODULE_FILE;
 const fs::path kSibling = QORM_SIBLING_FILE;
 
-TEST(Module, ExportsExactlyTheMembersOfBothClasses)
+// A constructor or the destructor is one member that a compiler calls in two
+// forms: complete-object (C1, D1) for a whole message and base-object (C2,
+// D2) for a message inside a host's derived class. Both demangle alike.
+std::string ConstructionForm(const std::string& symbol)
 {
-    const std::vector<std::string> symbols = DefinedDynamicSymbols(kModule);
-    std::set<std::string> names;
-    for (const std::string& symbol : symbols)
-        names.insert(Demangled(symbol));
-    EXPECT_EQ(names, kExportedMembers);
-    EXPECT_EQ(symbols.size(), kExportedMembers.size()) << "a member is exported twice";
+    std::smatch form;
+    static const std::regex kForm("^_ZN4qorm[0-9]+SocketPortConfig(Request|Response)([CD][12])E");
+    return std::regex_search(symbol, form, kForm) ? form[2].str() : "";
+}
+
+TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
+{
+    std::map<std::string, std::multiset<std::string>> formsOfMember;
+    for (const std::string& symbol : DefinedDynamicSymbols(kModule))
+        formsOfMember[Demangled(symbol)].insert(ConstructionForm(symbol));
+
+    std::set<std::string> members;
+    for (const auto& [member, forms] : formsOfMember) {
+        members.insert(member);
+        const bool constructor = forms.count("C1") + forms.count("C2") > 0;
+        const bool destructor = forms.count("D1") + forms.count("D2") > 0;
+        const std::multiset<std::string> expected =
+            constructor  ? std::multiset<std::string>{"C1", "C2"}
+            : destructor ? std::multiset<std::string>{"D1", "D2"}
+                         : std::multiset<std::string>{""};
+        EXPECT_EQ(forms, expected) << member;
+    }
+    EXPECT_EQ(members, kExportedMembers);
 }
 
 TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)

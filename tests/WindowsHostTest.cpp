@@ -71,14 +71,4 @@ TYPED_TEST(HostHeapTest, HostReleasesWhatTheLibraryReturns)
     EXPECT_EQ(lines.size(), 2u);
 }
 
-// The Linux build checks that allocation failures pass to the caller with
-// the message unchanged, by replacing operator new in the test executable.
-// Here that replacement cannot reach the module: a DLL binds its own
-// operator new when it is linked.
-TEST(AllocationFailure, IsCheckedOnLinuxOnly)
-{
-    GTEST_SKIP() << "a DLL binds its own operator new at link time, so a replacement in the "
-                    "test executable does not reach the module; the Linux build covers this";
-}
-
 } // namespace

@@ -1,13 +1,15 @@
-// The module as the Windows loader sees it: loading, unloading and the
-// sibling it cannot load without. Nothing of the project is linked in, so
-// neither the module nor its sibling is in the process before a test loads
-// it.
+// The module as the Windows loader sees it: loading, unloading, the sibling
+// it cannot load without, thread notifications and the version resource.
+// Nothing of the project is linked in, so neither the module nor its sibling
+// is in the process before a test loads it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,65 @@ TEST(WindowsModule, LoadsAndUnloadsWithNoMessageMade)
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_FALSE(IsLoaded(kModule));
     EXPECT_FALSE(IsLoaded(kSibling));
+}
+
+// The loader grants DisableThreadLibraryCalls only to a DLL without a
+// thread-local storage directory; once granted, threads that start and end
+// no longer call into the DLL.
+TEST(WindowsModule, ThreadsOfTheHostDoNotReachEitherDll)
+{
+    const HMODULE module = LoadLibraryW((BuildFolder() / kModule).c_str());
+    ASSERT_NE(module, nullptr) << "error " << GetLastError();
+    EXPECT_TRUE(DisableThreadLibraryCalls(module)) << "error " << GetLastError();
+    EXPECT_TRUE(DisableThreadLibraryCalls(GetModuleHandleW(kSibling)))
+        << "error " << GetLastError();
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([] { std::this_thread::yield(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+// One string of a DLL's version resource, in the language it is written in.
+std::wstring VersionString(const std::vector<char>& info, const std::wstring& name)
+{
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0)
+        return {};
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(WindowsModule, BothDllsCarryTheProjectsVersion)
+{
+    for (const wchar_t* dll : {kModule, kSibling}) {
+        SCOPED_TRACE(testing::Message() << std::filesystem::path(dll).string());
+        const std::wstring file = (BuildFolder() / dll).wstring();
+        std::vector<char> info(GetFileVersionInfoSizeW(file.c_str(), nullptr));
+        ASSERT_FALSE(info.empty()) << "no version resource, error " << GetLastError();
+        ASSERT_TRUE(
+            GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+
+        void* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixed, &length));
+        const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+        EXPECT_EQ(version->dwFileVersionMS, DWORD{QORM_VERSION_MAJOR << 16 | QORM_VERSION_MINOR});
+        EXPECT_EQ(version->dwFileVersionLS, DWORD{QORM_VERSION_PATCH << 16});
+        EXPECT_EQ(version->dwProductVersionMS, version->dwFileVersionMS);
+        EXPECT_EQ(version->dwProductVersionLS, version->dwFileVersionLS);
+
+        const std::wstring name = std::filesystem::path(dll).stem().wstring();
+        EXPECT_EQ(VersionString(info, L"FileVersion"), QORM_VERSION);
+        EXPECT_EQ(VersionString(info, L"ProductVersion"), QORM_VERSION);
+        EXPECT_EQ(VersionString(info, L"ProductName"), L"QormSocketPortConfigData");
+        EXPECT_EQ(VersionString(info, L"InternalName"), name);
+        EXPECT_EQ(VersionString(info, L"OriginalFilename"), dll);
+        EXPECT_NE(VersionString(info, L"FileDescription"), L"");
+    }
 }
 
 // A folder of its own for a copy of the module, beside this test.

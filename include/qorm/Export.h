@@ -7,9 +7,8 @@
 
 #if defined(_WIN32)
 #  if defined(QORM_SOCKETPORTCONFIGDATA_BUILD)
-// The module's export table comes from module/QormSocketPortConfigData.def,
-// which names each member once; dllexport here would add the base-object
-// constructor and destructor variants as well.
+// The module's export table comes from the list in module/exports.txt, the
+// same names that the Linux module exports.
 #    define QORM_SOCKETPORTCONFIGDATA_API
 #  else
 #    define QORM_SOCKETPORTCONFIGDATA_API __declspec(dllimport)
