@@ -5,7 +5,7 @@ always ended.
 
     RunPeers.py CASE DEMO [EMULATOR...]
 
-Cases: clients, bad_peers, silent_peer, bad_servers, ports.
+Cases: clients, bad_peers, stalling_peers, bad_servers, ports.
 """
 
 import queue
@@ -207,22 +207,47 @@ def bad_peers():
     check("serve: stderr", stderr, printed_errors(*(report for _, _, report in peers)))
 
 
-def silent_peer():
-    """serve drops a peer that sends nothing, after its timeout and not
-    before, and answers the peer that waited behind it."""
+def connect(port, receive_buffer=None):
+    connection = socket.socket()
+    if receive_buffer:
+        # Set before connecting, it caps what the system takes in for a
+        # reader that does not read.
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    connection.settimeout(WAIT)
+    connection.connect(("127.0.0.1", port))
+    return connection
+
+
+def stalling_peers():
+    """serve drops a peer that sends nothing, and one that takes nothing of
+    its response, each after the timeout and not before, and then answers
+    the peer that waited behind it."""
+    # A response larger than any buffer on its way, to a reader that takes
+    # in little.
+    large = ["x" * MAX_LINE] * 16
+    peers = [
+        (lambda connection: None, None, "no line of the request arrived"),
+        (lambda connection: connection.sendall(wire("configure", str(len(large)), *large)),
+         1 << 16, "the peer did not take the response"),
+    ]
     with Server() as server:
-        with socket.create_connection(("127.0.0.1", server.port), timeout=WAIT) as silent:
-            connected = time.monotonic()
-            check("the peer behind it", exchange(server.port, wire("configure", "0")), answer())
-            check("the silent peer", receive_all(silent), b"")
-            waited = time.monotonic() - connected
+        waits = []
+        for stall, receive_buffer, report in peers:
+            with connect(server.port, receive_buffer) as stalling:
+                connected = time.monotonic()
+                stall(stalling)
+                check(f"after '{report}': the peer behind it",
+                      exchange(server.port, wire("configure", "0")), answer())
+                waits.append(time.monotonic() - connected)
         stdout, stderr = server.stop()
-    if waited < PEER_TIMEOUT - 1:
-        failures.append(f"the silent peer held the server {waited:.1f} s, "
-                        f"less than the {PEER_TIMEOUT} s timeout")
-    check("serve: stdout", stdout, printed(request_text("configure")))
-    check("serve: stderr", stderr,
-          printed_errors(f"no line of the request arrived within {PEER_TIMEOUT} seconds"))
+    for (_, _, report), waited in zip(peers, waits):
+        if waited < PEER_TIMEOUT - 1:
+            failures.append(f"'{report}' after {waited:.1f} s, before the {PEER_TIMEOUT} s timeout")
+    check("serve: stdout", stdout,
+          printed(request_text("configure"), request_text("configure", *large),
+                  request_text("configure")))
+    check("serve: stderr", stderr, printed_errors(
+        *(f"{report} within {PEER_TIMEOUT} seconds" for _, _, report in peers)))
 
 
 def bad_servers():
@@ -283,7 +308,7 @@ def ports():
                          f"cannot connect to 127.0.0.1:{port}: ")
 
 
-CASES = {case.__name__: case for case in (clients, bad_peers, silent_peer, bad_servers, ports)}
+CASES = {case.__name__: case for case in (clients, bad_peers, stalling_peers, bad_servers, ports)}
 CASES[CASE]()
 if failures:
     sys.exit("\n".join(failures))

@@ -72,15 +72,18 @@ struct LineConnection::Socket {
     asio::ip::tcp::socket socket{context};
 
     // Runs the one operation started on the socket. One that is still
-    // running when the time is up ends when the socket closes: the
-    // connection is of no further use then.
+    // running when the time is up is cancelled, and the socket closed: the
+    // connection is of no further use then. Closing alone does not end a
+    // pending send everywhere (under Wine it waits on).
     bool RunWithinTimeout()
     {
         context.restart();
         context.run_for(kPeerTimeout);
         if (context.stopped())
             return true;
-        socket.close();
+        std::error_code ignored; // the operation's own error is what counts
+        socket.cancel(ignored);
+        socket.close(ignored);
         context.run();
         return false;
     }
