@@ -8,9 +8,10 @@
 
 # A cross build's program runs through its emulator. The CR LF line ends of
 # a Windows program compare as line feeds: execute_process drops the CR of
-# each CR LF.
+# each CR LF. A run that does not end (a server started by mistake, say)
+# fails as its own case.
 set(demo ${EMULATOR} ${DEMO})
-set(capture RESULT_VARIABLE exit_code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+set(capture TIMEOUT 120 RESULT_VARIABLE exit_code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
 
 # Compares the last run with what it should have given; reports every
 # mismatching run, not only the first.

@@ -18,6 +18,7 @@ import time
 
 WAIT = 120  # seconds, for anything a case waits on; only a fault takes that long
 PEER_TIMEOUT = 10  # seconds after which the demo drops a peer that keeps it waiting
+LATE = 50  # seconds past that timeout that a loaded machine may take to act on it
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 
 CASE, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
@@ -37,6 +38,13 @@ failures = []
 def check(label, actual, expected):
     if actual != expected:
         failures.append(f"{label}:\n  got      {actual!r:.300}\n  expected {expected!r:.300}")
+
+
+def check_timed_out(label, waited):
+    """The demo acted on its timeout after `waited` seconds: not before it,
+    and not much later."""
+    if not PEER_TIMEOUT - 1 <= waited <= PEER_TIMEOUT + LATE:
+        failures.append(f"{label}: {waited:.1f} s, not the {PEER_TIMEOUT} s timeout")
 
 
 def check_one_error_line(label, run, beginning):
@@ -95,10 +103,10 @@ def receive_all(connection):
     return received
 
 
-def exchange(port, data, end=True):
+def exchange(port, data, end=True, wait=WAIT):
     """Sends `data`, then, when `end`, shuts down sending, and returns what
     the server sends back until it closes the connection."""
-    with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as connection:
+    with socket.create_connection(("127.0.0.1", port), timeout=wait) as connection:
         try:
             connection.sendall(data)
             if end:
@@ -162,9 +170,9 @@ def clients():
                             capture_output=True, timeout=WAIT)
         check("nc, CR LF lines", nc.stdout, answer("port=5020", "protocol=tcp"))
         # Two requests on one connection, with line feeds alone, spaces
-        # around the texts and a blank line between the two.
+        # around the texts and blank lines between and after them.
         check("two requests on one connection",
-              exchange(server.port, "  enable \n1\n\t héllo  \n\nstatus\n0\n".encode()),
+              exchange(server.port, "  enable \n1\n\t héllo  \n\nstatus\n0\n\n".encode()),
               answer("héllo") + answer())
         sent = run_demo("send", "--port", str(server.port), "enable", "clef=𝄞")
         check("send: exit code", sent.returncode, 0)
@@ -231,18 +239,14 @@ def stalling_peers():
          1 << 16, "the peer did not take the response"),
     ]
     with Server() as server:
-        waits = []
         for stall, receive_buffer, report in peers:
             with connect(server.port, receive_buffer) as stalling:
-                connected = time.monotonic()
                 stall(stalling)
-                check(f"after '{report}': the peer behind it",
-                      exchange(server.port, wire("configure", "0")), answer())
-                waits.append(time.monotonic() - connected)
+                stalled = time.monotonic()
+                behind = exchange(server.port, wire("configure", "0"), wait=PEER_TIMEOUT + LATE)
+                check(f"after '{report}': the peer behind it", behind, answer())
+                check_timed_out(f"'{report}'", time.monotonic() - stalled)
         stdout, stderr = server.stop()
-    for (_, _, report), waited in zip(peers, waits):
-        if waited < PEER_TIMEOUT - 1:
-            failures.append(f"'{report}' after {waited:.1f} s, before the {PEER_TIMEOUT} s timeout")
     check("serve: stdout", stdout,
           printed(request_text("configure"), request_text("configure", *large),
                   request_text("configure")))
@@ -293,8 +297,8 @@ def bad_servers():
         check(f"{label}: exit code", sender.returncode, 1)
         check(f"{label}: stdout", stdout, b"")
         check(f"{label}: stderr", stderr, printed_errors(report))
-        if not close and not response and waited < PEER_TIMEOUT - 1:
-            failures.append(f"{label}: send gave up after {waited:.1f} s")
+        if not close and not response:
+            check_timed_out(f"{label}: send gave up", waited)
 
 
 def ports():
