@@ -223,9 +223,8 @@ void PrintUsage(std::ostream& out)
            "  send    Sends one request to the server on port N and prints the\n"
            "          response.\n"
            "\n"
-           "Options come before ACTION. A received line may hold "
-        << demo::kMaxLineBytes
-        << " bytes at most, and a\npeer that keeps the other side waiting for "
+           "Options come before ACTION. A line received holds "
+        << demo::kMaxLineBytes << " bytes at most,\nand a peer that keeps the other side waiting "
         << demo::kPeerTimeout.count() << " seconds is dropped.\n";
 }
 
