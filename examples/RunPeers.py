@@ -123,6 +123,7 @@ class Server:
         self.process = subprocess.Popen(demo_command("serve", "--port", "0"),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines = queue.Queue()
+        self.printed = []  # what next_line has taken off the queue
         self.stderr = []
         self.readers = [threading.Thread(target=self._read_lines, daemon=True),
                         threading.Thread(target=self._read_stderr, daemon=True)]
@@ -140,6 +141,11 @@ class Server:
             self.lines.put(line)
         self.lines.put(None)
 
+    def next_line(self):
+        """Waits for the next line that the server prints."""
+        self.printed.append(self.lines.get(timeout=WAIT) or b"")
+        return self.printed[-1]
+
     def _read_stderr(self):
         self.stderr.append(self.process.stderr.read())
 
@@ -151,7 +157,8 @@ class Server:
         self.process.wait(WAIT)
         for reader in self.readers:
             reader.join(WAIT)
-        return b"".join(iter(self.lines.get_nowait, None)), b"".join(self.stderr)
+        rest = list(iter(self.lines.get_nowait, None))
+        return b"".join(self.printed + rest), b"".join(self.stderr)
 
     def __enter__(self):
         return self
@@ -231,17 +238,19 @@ def stalling_peers():
     its response, each after the timeout and not before, and then answers
     the peer that waited behind it."""
     # A response larger than any buffer on its way, to a reader that takes
-    # in little.
+    # in little. What the peer sends, what it takes in, what the server says.
     large = ["x" * MAX_LINE] * 16
     peers = [
-        (lambda connection: None, None, "no line of the request arrived"),
-        (lambda connection: connection.sendall(wire("configure", str(len(large)), *large)),
-         1 << 16, "the peer did not take the response"),
+        (b"", None, "no line of the request arrived"),
+        (wire("configure", str(len(large)), *large), 1 << 16,
+         "the peer did not take the response"),
     ]
     with Server() as server:
-        for stall, receive_buffer, report in peers:
+        for request, receive_buffer, report in peers:
             with connect(server.port, receive_buffer) as stalling:
-                stall(stalling)
+                stalling.sendall(request)
+                if request:
+                    server.next_line()  # the request, printed just before the response goes
                 stalled = time.monotonic()
                 behind = exchange(server.port, wire("configure", "0"), wait=PEER_TIMEOUT + LATE)
                 check(f"after '{report}': the peer behind it", behind, answer())
