@@ -18,7 +18,7 @@ import time
 
 WAIT = 120  # seconds, for anything a case waits on; only a fault takes that long
 PEER_TIMEOUT = 10  # seconds after which the demo drops a peer that keeps it waiting
-LATE = 50  # seconds past that timeout that a loaded machine may take to act on it
+LATE = 20  # seconds past that timeout that a loaded machine may take to act on it
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 
 CASE, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
