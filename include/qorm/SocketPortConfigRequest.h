@@ -27,9 +27,10 @@ public:
     SocketPortConfigRequest(const std::wstring& action,
                             const std::vector<std::wstring>& parameters);
 
-    // Copies are deep: the two requests share nothing afterwards, and assigning
-    // a request to itself changes nothing. The destructor releases the texts
-    // and the list.
+    // Copies are deep: the two requests share nothing afterwards, and
+    // assigning a request to itself changes nothing. An assignment that fails
+    // (an exception passes through) leaves the request as it was. The
+    // destructor releases the texts and the list.
     SocketPortConfigRequest(const SocketPortConfigRequest& other);
     ~SocketPortConfigRequest();
     SocketPortConfigRequest& operator=(const SocketPortConfigRequest& other);

@@ -26,8 +26,9 @@ public:
     SocketPortConfigResponse(const std::wstring& status, const std::vector<std::wstring>& results);
 
     // Copies are deep: the two responses share nothing afterwards, and
-    // assigning a response to itself changes nothing. The destructor releases
-    // the texts and the list.
+    // assigning a response to itself changes nothing. An assignment that fails
+    // (an exception passes through) leaves the response as it was. The
+    // destructor releases the texts and the list.
     SocketPortConfigResponse(const SocketPortConfigResponse& other);
     ~SocketPortConfigResponse();
     SocketPortConfigResponse& operator=(const SocketPortConfigResponse& other);
