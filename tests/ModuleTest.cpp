@@ -228,4 +228,14 @@ TEST(Module, DoesNotLoadWithoutItsSibling)
     EXPECT_NE(load.output.find(QORM_SIBLING_SONAME), std::string::npos) << load.output;
 }
 
+TEST(Module, DoesNotLoadBesideASiblingWithoutTrimSpace)
+{
+    const ScratchFolder folder;
+    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
+    folder.Add(QORM_SIBLING_WITHOUT_TRIM_FILE, QORM_SIBLING_SONAME);
+    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    EXPECT_EQ(load.status, 1) << load.output;
+    EXPECT_NE(load.output.find("TrimSpace"), std::string::npos) << load.output;
+}
+
 } // namespace
