@@ -26,7 +26,8 @@ endfunction()
 # Builds the host project with CMake, passing the extra cache settings, and runs it.
 function(cmake_host name)
     run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/${name} -G ${GENERATOR}
-        -DCMAKE_CXX_COMPILER=${CXX} ${ARGN})
+        -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" ${ARGN})
     run(${CMAKE_COMMAND} --build ${WORK_DIR}/${name})
     run(${WORK_DIR}/${name}/host)
 endfunction()
@@ -56,7 +57,9 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs QormSocketPortConfigData
     OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config)
-run(${CXX} ${HOST_DIR}/host.cpp ${pc_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkg-config/host)
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS} ${LINK_FLAGS}")
+run(${CXX} ${cxx_flags} ${HOST_DIR}/host.cpp ${pc_flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/pkg-config/host)
 run(${WORK_DIR}/pkg-config/host)
 
 cmake_host(subdirectory -DQORM_SOURCE_DIR=${SOURCE_DIR})
