@@ -198,6 +198,9 @@ TEST(Module, HoldsNoDataOfItsOwn)
     GTEST_SKIP() << "clang's AddressSanitizer gives every library it instruments data of its own";
 #  endif
 #endif
+#if defined(QORM_COVERAGE_BUILD)
+    GTEST_SKIP() << "a coverage build gives the module libgcov's counters and data";
+#endif
 #if defined(_GLIBCXX_DEBUG)
     GTEST_SKIP() << "the checked standard library places data of its own in every library that "
                     "uses its containers";
