@@ -157,7 +157,7 @@ TEST_F(LonelyFolder, DoesNotLoadBesideASiblingWithoutTrimSpace)
 {
     if (RunsUnderWine())
         GTEST_SKIP() << "Wine's loader binds an import it cannot find to a stub and loads the "
-                        "module, where Windows refuses it; windows_module_files checks that the "
+                        "module, where Windows refuses it; WindowsModule.Files checks that the "
                         "module imports TrimSpace from QormDevService.dll by name";
     fs::copy_file(BuildFolder() / L"sibling_without_trim.dll", m_folder / kSibling);
     SetLastError(ERROR_SUCCESS);
