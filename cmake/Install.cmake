@@ -20,6 +20,10 @@ install(TARGETS QormSocketPortConfigData QormDevService
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
     FILE_SET HEADERS COMPONENT Development)
 
+if(WIN32)
+    qorm_install_stripped(QormSocketPortConfigData QormDevService)
+endif()
+
 install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR}
     COMPONENT Development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}Config.cmake.in

@@ -9,8 +9,8 @@ file(READ ${SOURCE_DIR}/README.md readme)
 string(FIND "${readme}" "\n## Checks\n" at)
 string(SUBSTRING "${readme}" ${at} -1 checks)
 
-# | what | `command` | `set` |
-string(REGEX MATCHALL "\n\\| [^|\n]+ \\| `[^`]+` \\| `[a-z]+` \\|" rows "${checks}")
+# | what | `cmake ...` or `ctest ...` | `set` |
+string(REGEX MATCHALL "\n\\| [^|\n]+ \\| `(cmake|ctest) [^`]+` \\| `[a-z]+` \\|" rows "${checks}")
 set(listed "")
 foreach(row IN LISTS rows)
     string(REGEX REPLACE "^\n\\| [^|]+ \\| `([^`]+)` .*" "\\1" command "${row}")
