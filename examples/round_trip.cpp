@@ -27,9 +27,12 @@ template <typename Message> void Send(const Message& message, std::wstring& conn
 std::vector<std::wstring> SplitLines(const std::wstring& connection)
 {
     std::vector<std::wstring> lines;
-    for (std::size_t begin = 0, end; (end = connection.find(L"\r\n", begin)) != std::wstring::npos;
-         begin = end + 2)
+    std::size_t begin = 0;
+    for (std::size_t end = connection.find(L"\r\n"); end != std::wstring::npos;
+         end = connection.find(L"\r\n", begin)) {
         lines.push_back(connection.substr(begin, end - begin));
+        begin = end + 2;
+    }
     return lines;
 }
 
