@@ -19,20 +19,20 @@ bool IsMedianOrSingleRun(const benchmark::BenchmarkReporter::Run& run)
     return run.repetitions <= 1;
 }
 
-std::string Ratio(const double message, const double baseline)
+// The counter's value in `format`, or "-" where the workload has none.
+std::string Formatted(const benchmark::UserCounters& counters, const char* name, const char* format)
 {
-    if (baseline <= 0)
+    const auto counter = counters.find(name);
+    if (counter == counters.end())
         return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", message / baseline);
+    std::snprintf(text, sizeof text, format, static_cast<double>(counter->second));
     return text;
 }
 
-std::string Nanoseconds(const double value)
+std::string Quartiles(const benchmark::UserCounters& counters)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+    return Formatted(counters, "ratio_q1", "%.2f") + "-" + Formatted(counters, "ratio_q3", "%.2fx");
 }
 
 benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
@@ -53,24 +53,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports)
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports)
         if (IsMedianOrSingleRun(run))
-            Record(run);
-}
-
-void RatioReporter::Record(const Run& run)
-{
-    const std::string& name = run.run_name.function_name;
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    const std::string workload = name.substr(0, slash);
-    const std::string side = name.substr(slash + 1);
-    if (side != "message" && side != "baseline")
-        return;
-    Side& s = side == "message" ? m_pairs[workload].message : m_pairs[workload].baseline;
-    s.cpuTime = run.GetAdjustedCPUTime();
-    const auto held = run.counters.find("held_bytes");
-    s.heldBytes = held == run.counters.end() ? 0 : static_cast<double>(held->second);
-    s.measured = true;
+            m_counters[run.run_name.function_name] = run.counters;
 }
 
 void RatioReporter::Finalize()
@@ -80,19 +63,20 @@ void RatioReporter::Finalize()
     for (const std::string& workload : m_workloads)
         width = std::max(width, workload.size());
     char line[256];
-    out << "\nMedian CPU time of each workload against its baseline\n";
-    std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %8s\n", static_cast<int>(width),
-                  "workload", "message (ns)", "baseline (ns)", "time", "memory");
+    out << "\nCPU time of each workload against its baseline, batch by batch in turns\n";
+    std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %12s %8s\n", static_cast<int>(width),
+                  "workload", "message (ns)", "baseline (ns)", "ratio", "quartiles", "memory");
     out << line;
     for (const std::string& workload : m_workloads) {
-        const Pair& pair = m_pairs[workload];
-        if (!pair.message.measured || !pair.baseline.measured)
+        const auto found = m_counters.find(workload);
+        if (found == m_counters.end())
             continue;
-        std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %8s\n", static_cast<int>(width),
-                      workload.c_str(), Nanoseconds(pair.message.cpuTime).c_str(),
-                      Nanoseconds(pair.baseline.cpuTime).c_str(),
-                      Ratio(pair.message.cpuTime, pair.baseline.cpuTime).c_str(),
-                      Ratio(pair.message.heldBytes, pair.baseline.heldBytes).c_str());
+        const benchmark::UserCounters& counters = found->second;
+        std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %12s %8s\n", static_cast<int>(width),
+                      workload.c_str(), Formatted(counters, "message_ns", "%.0f").c_str(),
+                      Formatted(counters, "baseline_ns", "%.0f").c_str(),
+                      Formatted(counters, "ratio", "%.2fx").c_str(), Quartiles(counters).c_str(),
+                      Formatted(counters, "memory", "%.2fx").c_str());
         out << line;
     }
     ConsoleReporter::Finalize();

@@ -1,9 +1,9 @@
 // Console output of Google Benchmark followed by a table that sets each
-// workload against its baseline. Benchmarks come in pairs named
-// "<workload>/message" and "<workload>/baseline"; the table divides the
-// message's median CPU time by the baseline's (the single run's time when
-// there are no repetitions), and does the same for the "held_bytes"
-// counter where a pair reports it.
+// workload against its baseline, from the counters that RunPairs leaves:
+// each side's median time per call, the median of the per-pair ratios and
+// their quartiles, and the ratio of held heap bytes where a workload
+// measures it. With repetitions, the table takes the median aggregate of
+// each counter.
 #ifndef QORM_BENCH_RATIOREPORTER_H
 #define QORM_BENCH_RATIOREPORTER_H
 
@@ -24,20 +24,8 @@ public:
     void Finalize() override;
 
 private:
-    struct Side {
-        double cpuTime = 0;
-        double heldBytes = 0;
-        bool measured = false;
-    };
-    struct Pair {
-        Side message;
-        Side baseline;
-    };
-
-    void Record(const Run& run);
-
     std::vector<std::string> m_workloads;
-    std::map<std::string, Pair> m_pairs;
+    std::map<std::string, benchmark::UserCounters> m_counters;
 };
 
 } // namespace qorm_bench
