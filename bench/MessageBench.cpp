@@ -93,19 +93,13 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// The heap bytes a built result keeps, message against baseline.
-template <typename BuildMessage, typename BuildBaseline>
-double HeldBytesRatio(BuildMessage buildMessage, BuildBaseline buildBaseline)
+// The heap bytes that the result of `build` keeps.
+template <typename Build> double HeldBytes(Build build)
 {
-    const std::size_t beforeMessage = HeapInUse();
-    const auto message = buildMessage();
-    const std::size_t messageBytes = HeapInUse() - beforeMessage;
-    const std::size_t beforeBaseline = HeapInUse();
-    const auto baseline = buildBaseline();
-    const std::size_t baselineBytes = HeapInUse() - beforeBaseline;
-    benchmark::DoNotOptimize(&message);
-    benchmark::DoNotOptimize(&baseline);
-    return static_cast<double>(messageBytes) / static_cast<double>(baselineBytes);
+    const std::size_t before = HeapInUse();
+    const auto held = build();
+    benchmark::DoNotOptimize(&held);
+    return static_cast<double>(HeapInUse() - before);
 }
 
 void RoundTripSmall(benchmark::State& state)
@@ -138,7 +132,7 @@ void ReceiveLines(benchmark::State& state)
     RunPairs(
         state, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
         [&] { benchmark::DoNotOptimize(baseline().items.data()); });
-    state.counters["memory"] = HeldBytesRatio(message, baseline);
+    state.counters["memory"] = HeldBytes(message) / HeldBytes(baseline);
 }
 
 void Send(benchmark::State& state)
