@@ -23,6 +23,7 @@ namespace {
 using Lines = std::vector<std::wstring>;
 using qorm::SocketPortConfigRequest;
 using qorm_bench::RunPairs;
+using qorm_bench::WorkloadResults;
 
 // An item of about 64 characters, distinct for every index.
 std::wstring Item(std::size_t index)
@@ -102,11 +103,11 @@ template <typename Build> double HeldBytes(Build build)
     return static_cast<double>(HeapInUse() - before);
 }
 
-void RoundTripSmall(benchmark::State& state)
+void RoundTripSmall(benchmark::State& state, WorkloadResults& results)
 {
     const std::wstring countText = L"2";
     RunPairs(
-        state,
+        state, results,
         [] {
             const SocketPortConfigRequest sent(kAction, kSmallParameters);
             Lines lines;
@@ -124,24 +125,24 @@ void RoundTripSmall(benchmark::State& state)
         });
 }
 
-void ReceiveLines(benchmark::State& state)
+void ReceiveLines(benchmark::State& state, WorkloadResults& results)
 {
     const Lines lines = ReceivedLines(static_cast<std::size_t>(state.range(0)));
     const auto message = [&] { return Receive(lines); };
     const auto baseline = [&] { return CopyReceived(lines); };
     RunPairs(
-        state, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
+        state, results, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
         [&] { benchmark::DoNotOptimize(baseline().items.data()); });
-    state.counters["memory"] = HeldBytes(message) / HeldBytes(baseline);
+    results.heldBytesRatio = HeldBytes(message) / HeldBytes(baseline);
 }
 
-void Send(benchmark::State& state)
+void Send(benchmark::State& state, WorkloadResults& results)
 {
     const Lines items = Items(10000);
     const SocketPortConfigRequest sent(kAction, items);
     const std::wstring countText = L"10000";
     RunPairs(
-        state,
+        state, results,
         [&] {
             Lines lines;
             sent.GetDataLines(lines);
@@ -154,7 +155,7 @@ void Send(benchmark::State& state)
         });
 }
 
-void ManyMessages(benchmark::State& state)
+void ManyMessages(benchmark::State& state, WorkloadResults& results)
 {
     constexpr std::size_t count = 20000;
     const std::vector<SocketPortConfigRequest> messages(
@@ -162,7 +163,7 @@ void ManyMessages(benchmark::State& state)
     const std::vector<Received> copies(count, Received{kAction, kSmallParameters});
     const std::wstring countText = L"2";
     RunPairs(
-        state,
+        state, results,
         [&] {
             Lines lines;
             for (const SocketPortConfigRequest& message : messages)
@@ -179,7 +180,7 @@ void ManyMessages(benchmark::State& state)
 
 // The baseline appends the pieces of the debug text to a string reserved
 // to its final length, which it knows beforehand.
-void DebugText(benchmark::State& state)
+void DebugText(benchmark::State& state, WorkloadResults& results)
 {
     const Lines items = Items(10000);
     const SocketPortConfigRequest message(kAction, items);
@@ -189,7 +190,7 @@ void DebugText(benchmark::State& state)
     for (const std::wstring& item : items)
         length += separator.size() + item.size();
     RunPairs(
-        state, [&] { benchmark::DoNotOptimize(message.GetStringForDebug()); },
+        state, results, [&] { benchmark::DoNotOptimize(message.GetStringForDebug()); },
         [&] {
             std::wstring text;
             text.reserve(length);
@@ -202,12 +203,12 @@ void DebugText(benchmark::State& state)
 
 // The count text written and read back, against copying it twice: into the
 // written text and into the trimmed copy that reading takes.
-void CountConversion(benchmark::State& state)
+void CountConversion(benchmark::State& state, WorkloadResults& results)
 {
     std::size_t n = 10000;
     const std::wstring countText = L"10000";
     RunPairs(
-        state,
+        state, results,
         [&] {
             benchmark::DoNotOptimize(n);
             bool ok = false;
@@ -222,21 +223,25 @@ void CountConversion(benchmark::State& state)
         });
 }
 
-std::vector<std::string> RegisterWorkloads()
+using Workload = void (*)(benchmark::State&, WorkloadResults&);
+
+benchmark::internal::Benchmark* Register(qorm_bench::Results& results, const char* name,
+                                         Workload workload)
 {
-    std::vector<std::string> workloads;
-    const auto add = [&](const std::string& name, void (*workload)(benchmark::State&)) {
-        workloads.push_back(name);
-        return benchmark::RegisterBenchmark(name.c_str(), workload);
-    };
-    add("round_trip_small", RoundTripSmall);
-    add("receive_10k", ReceiveLines)->Arg(10000);
-    add("receive_100k", ReceiveLines)->Arg(100000);
-    add("send_10k", Send);
-    add("many_messages_20k", ManyMessages);
-    add("debug_text_10k", DebugText);
-    add("count_conversion", CountConversion);
-    return workloads;
+    WorkloadResults& entry = results.emplace_back(WorkloadResults{name, {}, {}});
+    return benchmark::RegisterBenchmark(
+        name, [workload, &entry](benchmark::State& state) { workload(state, entry); });
+}
+
+void RegisterWorkloads(qorm_bench::Results& results)
+{
+    Register(results, "round_trip_small", RoundTripSmall);
+    Register(results, "receive_10k", ReceiveLines)->Arg(10000);
+    Register(results, "receive_100k", ReceiveLines)->Arg(100000);
+    Register(results, "send_10k", Send);
+    Register(results, "many_messages_20k", ManyMessages);
+    Register(results, "debug_text_10k", DebugText);
+    Register(results, "count_conversion", CountConversion);
 }
 
 } // namespace
@@ -252,7 +257,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    qorm_bench::RatioReporter reporter(RegisterWorkloads());
+    qorm_bench::Results results;
+    RegisterWorkloads(results);
+    qorm_bench::RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

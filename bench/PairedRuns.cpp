@@ -19,14 +19,6 @@ double Quantile(std::vector<double> values, double p)
     return values[below] + weight * (values[above] - values[below]);
 }
 
-std::vector<double> Ratios(const std::vector<double>& message, const std::vector<double>& baseline)
-{
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < message.size(); ++i)
-        ratios.push_back(message[i] / baseline[i]);
-    return ratios;
-}
-
 } // namespace
 
 double ThreadCpuSeconds()
@@ -42,15 +34,19 @@ void PairedTimes::Add(double messageSeconds, double baselineSeconds)
     m_baseline.push_back(baselineSeconds);
 }
 
-void PairedTimes::SetCounters(benchmark::State& state, std::size_t callsPerBatch) const
+void PairedTimes::Append(const PairedTimes& other)
 {
-    const std::vector<double> ratios = Ratios(m_message, m_baseline);
-    state.counters["ratio"] = Quantile(ratios, 0.5);
-    state.counters["ratio_q1"] = Quantile(ratios, 0.25);
-    state.counters["ratio_q3"] = Quantile(ratios, 0.75);
-    const double nanosecondsPerCall = 1e9 / static_cast<double>(callsPerBatch);
-    state.counters["message_ns"] = Quantile(m_message, 0.5) * nanosecondsPerCall;
-    state.counters["baseline_ns"] = Quantile(m_baseline, 0.5) * nanosecondsPerCall;
+    m_message.insert(m_message.end(), other.m_message.begin(), other.m_message.end());
+    m_baseline.insert(m_baseline.end(), other.m_baseline.begin(), other.m_baseline.end());
+}
+
+PairSummary PairedTimes::Summarize() const
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < m_message.size(); ++i)
+        ratios.push_back(m_message[i] / m_baseline[i]);
+    return {ratios.size(),          Quantile(ratios, 0.5),    Quantile(ratios, 0.25),
+            Quantile(ratios, 0.75), Quantile(m_message, 0.5), Quantile(m_baseline, 0.5)};
 }
 
 } // namespace qorm_bench

@@ -10,6 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qorm_bench {
@@ -40,33 +43,54 @@ template <typename Work> std::size_t CallsPerBatch(Work& work)
     return calls;
 }
 
-// The CPU times of the batches, pair by pair, and what the reporter reads of
-// them: the counters "ratio" (the median of the per-pair ratios),
-// "ratio_q1" and "ratio_q3" (their quartiles), "message_ns" and
-// "baseline_ns" (each side's median time per call).
+struct PairSummary {
+    std::size_t pairs;
+    double ratio;    // the median of the per-pair ratios
+    double ratioQ1;  // their lower quartile
+    double ratioQ3;  // their upper quartile
+    double message;  // the message's median time per call, in seconds
+    double baseline; // the baseline's
+};
+
+// The CPU times per call of both sides, pair by pair.
 class PairedTimes {
 public:
     void Add(double messageSeconds, double baselineSeconds);
-    void SetCounters(benchmark::State& state, std::size_t callsPerBatch) const;
+    void Append(const PairedTimes& other);
+    bool Empty() const { return m_message.empty(); }
+    PairSummary Summarize() const;
 
 private:
     std::vector<double> m_message;
     std::vector<double> m_baseline;
 };
 
+// What a workload gave over all its runs, repetitions and Google Benchmark's
+// own trial runs alike: every pair in them was measured the same way.
+struct WorkloadResults {
+    std::string name;
+    PairedTimes times;
+    std::optional<double> heldBytesRatio; // for workloads that keep what they build
+};
+
+// Stable references, since each workload's benchmark holds its own entry.
+using Results = std::deque<WorkloadResults>;
+
 // The sides take strict turns, so every batch follows one of the other side
 // and neither finds its own data left warm in the cache by a batch of its
-// own just before.
+// own just before. The run's own median ratio goes to the counter "ratio".
 template <typename Message, typename Baseline>
-void RunPairs(benchmark::State& state, Message message, Baseline baseline)
+void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline)
 {
     const std::size_t calls = CallsPerBatch(message);
-    PairedTimes times;
+    const auto perCall = [calls](double seconds) { return seconds / static_cast<double>(calls); };
+    PairedTimes run;
     for (auto _ : state) {
         const double messageSeconds = CpuSecondsOf(message, calls);
-        times.Add(messageSeconds, CpuSecondsOf(baseline, calls));
+        run.Add(perCall(messageSeconds), perCall(CpuSecondsOf(baseline, calls)));
     }
-    times.SetCounters(state, calls);
+    state.counters["ratio"] = run.Summarize().ratio;
+    results.times.Append(run);
 }
 
 } // namespace qorm_bench

@@ -5,34 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <utility>
+#include <string>
 
 namespace qorm_bench {
 namespace {
 
-bool IsMedianOrSingleRun(const benchmark::BenchmarkReporter::Run& run)
+std::string Formatted(const char* format, double value)
 {
-    if (run.error_occurred)
-        return false;
-    if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate)
-        return run.aggregate_name == "median";
-    return run.repetitions <= 1;
-}
-
-// The counter's value in `format`, or "-" where the workload has none.
-std::string Formatted(const benchmark::UserCounters& counters, const char* name, const char* format)
-{
-    const auto counter = counters.find(name);
-    if (counter == counters.end())
-        return "-";
     char text[32];
-    std::snprintf(text, sizeof text, format, static_cast<double>(counter->second));
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string Quartiles(const benchmark::UserCounters& counters)
+std::string Quartiles(const PairSummary& summary)
 {
-    return Formatted(counters, "ratio_q1", "%.2f") + "-" + Formatted(counters, "ratio_q3", "%.2fx");
+    return Formatted("%.2f", summary.ratioQ1) + "-" + Formatted("%.2fx", summary.ratioQ3);
+}
+
+std::string HeldBytes(const WorkloadResults& results)
+{
+    return results.heldBytesRatio ? Formatted("%.2fx", *results.heldBytesRatio) : "-";
 }
 
 benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
@@ -43,40 +35,33 @@ benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
 
 } // namespace
 
-RatioReporter::RatioReporter(std::vector<std::string> workloads)
-    : ConsoleReporter(ColourOnTerminal()), m_workloads(std::move(workloads))
+RatioReporter::RatioReporter(const Results& results)
+    : ConsoleReporter(ColourOnTerminal()), m_results(results)
 {
-}
-
-void RatioReporter::ReportRuns(const std::vector<Run>& reports)
-{
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports)
-        if (IsMedianOrSingleRun(run))
-            m_counters[run.run_name.function_name] = run.counters;
 }
 
 void RatioReporter::Finalize()
 {
     std::ostream& out = GetOutputStream();
     std::size_t width = 8;
-    for (const std::string& workload : m_workloads)
-        width = std::max(width, workload.size());
+    for (const WorkloadResults& results : m_results)
+        width = std::max(width, results.name.size());
+    const char* const format = "%-*s %14s %14s %7s %8s %12s %8s\n";
     char line[256];
-    out << "\nCPU time of each workload against its baseline, batch by batch in turns\n";
-    std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %12s %8s\n", static_cast<int>(width),
-                  "workload", "message (ns)", "baseline (ns)", "ratio", "quartiles", "memory");
+    out << "\nCPU time of each workload against its baseline, in pairs of batches run in turns\n";
+    std::snprintf(line, sizeof line, format, static_cast<int>(width), "workload", "message (ns)",
+                  "baseline (ns)", "pairs", "ratio", "quartiles", "memory");
     out << line;
-    for (const std::string& workload : m_workloads) {
-        const auto found = m_counters.find(workload);
-        if (found == m_counters.end())
+    for (const WorkloadResults& results : m_results) {
+        if (results.times.Empty())
             continue;
-        const benchmark::UserCounters& counters = found->second;
-        std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %12s %8s\n", static_cast<int>(width),
-                      workload.c_str(), Formatted(counters, "message_ns", "%.0f").c_str(),
-                      Formatted(counters, "baseline_ns", "%.0f").c_str(),
-                      Formatted(counters, "ratio", "%.2fx").c_str(), Quartiles(counters).c_str(),
-                      Formatted(counters, "memory", "%.2fx").c_str());
+        const PairSummary summary = results.times.Summarize();
+        std::snprintf(line, sizeof line, format, static_cast<int>(width), results.name.c_str(),
+                      Formatted("%.0f", summary.message * 1e9).c_str(),
+                      Formatted("%.0f", summary.baseline * 1e9).c_str(),
+                      std::to_string(summary.pairs).c_str(),
+                      Formatted("%.2fx", summary.ratio).c_str(), Quartiles(summary).c_str(),
+                      HeldBytes(results).c_str());
         out << line;
     }
     ConsoleReporter::Finalize();

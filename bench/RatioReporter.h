@@ -1,31 +1,27 @@
 // Console output of Google Benchmark followed by a table that sets each
-// workload against its baseline, from the counters that RunPairs leaves:
-// each side's median time per call, the median of the per-pair ratios and
-// their quartiles, and the ratio of held heap bytes where a workload
-// measures it. With repetitions, the table takes the median aggregate of
-// each counter.
+// workload against its baseline, from the pairs of batches of all its runs:
+// each side's median time per call, the number of pairs, the median of the
+// per-pair ratios with their quartiles, and the ratio of held heap bytes
+// where a workload measures it.
 #ifndef QORM_BENCH_RATIOREPORTER_H
 #define QORM_BENCH_RATIOREPORTER_H
 
-#include <benchmark/benchmark.h>
+#include "PairedRuns.h"
 
-#include <map>
-#include <string>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace qorm_bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // The table lists `workloads` in this order.
-    explicit RatioReporter(std::vector<std::string> workloads);
+    // The table lists the workloads in the order of `results`, which the
+    // benchmarks fill as they run.
+    explicit RatioReporter(const Results& results);
 
-    void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
 
 private:
-    std::vector<std::string> m_workloads;
-    std::map<std::string, benchmark::UserCounters> m_counters;
+    const Results& m_results;
 };
 
 } // namespace qorm_bench
