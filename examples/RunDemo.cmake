@@ -1,12 +1,17 @@
 # Runs qorm_demo for one case and checks its exit code, its standard output
 # and its standard error, each exactly.
 #
-#   cmake -DDEMO=<path of qorm_demo> -DCASE=<case> -P RunDemo.cmake
+#   cmake -DEMULATOR=<emulator, or empty> -DDEMO=<path of qorm_demo> -DCASE=<case>
+#         -P RunDemo.cmake
 #
-# Cases: default, arguments, closed_mid_message, invalid_utf8,
-# unsendable_arguments.
+# Cases: default, arguments, invalid_utf8, unsendable_arguments, command_line.
 
-set(capture RESULT_VARIABLE exit_code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+# A cross build's program runs through its emulator. The CR LF line ends of
+# a Windows program compare as line feeds: execute_process drops the CR of
+# each CR LF. A run that does not end (a server started by mistake, say)
+# fails as its own case.
+set(demo ${EMULATOR} ${DEMO})
+set(capture TIMEOUT 120 RESULT_VARIABLE exit_code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
 
 # Compares the last run with what it should have given; reports every
 # mismatching run, not only the first.
@@ -41,7 +46,7 @@ function(bytes_from_codes out codes)
 endfunction()
 
 if(CASE STREQUAL "default")
-    execute_process(COMMAND "${DEMO}" ${capture})
+    execute_process(COMMAND ${demo} ${capture})
     exchange_output(expected configure port=5020 protocol=tcp)
     check_run("no arguments" 0 "${expected}" "")
 
@@ -58,16 +63,9 @@ elseif(CASE STREQUAL "arguments")
     # some of them cutting a character in two.
     string(REPEAT "é€𝄞" 2000 long)
     set(parameters "héllo" "clef=𝄞" "edges=[${edges}]" "long=${long}")
-    execute_process(COMMAND "${DEMO}" enable ${parameters} ${capture})
+    execute_process(COMMAND ${demo} enable ${parameters} ${capture})
     exchange_output(expected enable ${parameters})
     check_run("action and parameters from the command line" 0 "${expected}" "")
-
-elseif(CASE STREQUAL "closed_mid_message")
-    # The blank line is refused, so the request still waits for its second
-    # parameter when the stream ends.
-    execute_process(COMMAND "${DEMO}" configure port=5020 "" ${capture})
-    check_run("an empty parameter" 1 ""
-        "qorm_demo: error: connection closed before the request was complete\n")
 
 elseif(CASE STREQUAL "invalid_utf8")
     # Byte 255, a stray continuation byte, overlong forms of each length, a
@@ -76,19 +74,74 @@ elseif(CASE STREQUAL "invalid_utf8")
     foreach(codes IN ITEMS 255 128 192-175 224-128-175 240-128-128-175 237-160-128
                            244-144-128-128 226-130 226-40-161)
         bytes_from_codes(bytes ${codes})
-        execute_process(COMMAND "${DEMO}" configure "port=5020${bytes}" ${capture})
+        execute_process(COMMAND ${demo} configure "port=5020${bytes}" ${capture})
         check_run("bytes ${codes} in a parameter" 1 ""
             "qorm_demo: error: argument 2 is not valid UTF-8\n")
     endforeach()
 
 elseif(CASE STREQUAL "unsendable_arguments")
+    # Each is refused before anything is sent: port 1 has no server, so a
+    # request that got as far as connecting would fail otherwise.
     foreach(action IN ITEMS "" " " "\t ")
-        execute_process(COMMAND "${DEMO}" "${action}" port=5020 ${capture})
+        execute_process(COMMAND ${demo} "${action}" port=5020 ${capture})
         check_run("a blank action" 1 "" "qorm_demo: error: the action must not be blank\n")
+        execute_process(COMMAND ${demo} send --port 1 "${action}" ${capture})
+        check_run("send: a blank action" 1 "" "qorm_demo: error: the action must not be blank\n")
     endforeach()
-    execute_process(COMMAND "${DEMO}" configure "port=\n5020" ${capture})
+    execute_process(COMMAND ${demo} configure port=5020 "" ${capture})
+    check_run("an empty parameter" 1 "" "qorm_demo: error: parameter 2 must not be blank\n")
+    execute_process(COMMAND ${demo} send --port 1 configure " \t" port=5020 ${capture})
+    check_run("send: a blank parameter" 1 ""
+        "qorm_demo: error: parameter 1 must not be blank\n")
+    execute_process(COMMAND ${demo} configure "port=\n5020" ${capture})
     check_run("a line feed in a parameter" 1 ""
         "qorm_demo: error: argument 2 holds a line feed\n")
+    execute_process(COMMAND ${demo} send --port 1 "con\nfigure" ${capture})
+    check_run("send: a line feed in the action" 1 ""
+        "qorm_demo: error: argument 4 holds a line feed\n")
+
+elseif(CASE STREQUAL "command_line")
+    execute_process(COMMAND ${demo} --help ${capture})
+    string(FIND "${stdout}" "usage: qorm_demo [ACTION [PARAMETER...]]
+       qorm_demo serve [--port N]
+       qorm_demo send --port N ACTION [PARAMETER...]
+" at)
+    if(NOT exit_code EQUAL 0 OR NOT at EQUAL 0 OR NOT stderr STREQUAL "")
+        message(SEND_ERROR "--help gave ${exit_code}, stdout:\n${stdout}\nstderr:\n${stderr}")
+    endif()
+    set(usage "${stdout}")
+
+    foreach(arguments IN ITEMS "serve;--help" "send;--help" "send;--port;1;--help")
+        execute_process(COMMAND ${demo} ${arguments} ${capture})
+        check_run("${arguments}" 0 "${usage}" "")
+    endforeach()
+
+    # Each mistake is named on the first line, and the usage follows. A row:
+    # the arguments with "|" between them, then the mistake.
+    set(range "--port takes a number from 0 to 65535")
+    set(mistakes
+        "--bogus"                          "unknown option '--bogus'"
+        "-h"                               "unknown option '-h'"
+        "serve|--bogus"                    "unknown option '--bogus'"
+        "send|--port|1|--bogus|configure"  "unknown option '--bogus'"
+        "serve|configure"                  "serve takes no argument 'configure'"
+        "serve|--port"                     "--port needs a number"
+        "serve|--port|65536"               "${range}, not '65536'"
+        "serve|--port|-1"                  "${range}, not '-1'"
+        "serve|--port|12abc"               "${range}, not '12abc'"
+        "send|--port| 1|configure"         "${range}, not ' 1'"
+        "send|configure"                   "send needs --port"
+        "send|--port|1"                    "send needs an action"
+        "--port|1|configure"               "--port goes with serve or send")
+    while(mistakes)
+        list(POP_FRONT mistakes arguments mistake)
+        string(REPLACE "|" ";" arguments "${arguments}")
+        execute_process(COMMAND ${demo} ${arguments} ${capture})
+        check_run("${arguments}" 2 "" "qorm_demo: error: ${mistake}\n${usage}")
+    endwhile()
+    # An empty argument does not survive a list.
+    execute_process(COMMAND ${demo} serve --port "" ${capture})
+    check_run("an empty port" 2 "" "qorm_demo: error: ${range}, not ''\n${usage}")
 
 else()
     message(FATAL_ERROR "unknown case '${CASE}'")

@@ -1,420 +1,145 @@
-// qorm_demo: one request and its response over a TCP connection on the
-// loopback interface, with both sides in this process.
+// qorm_demo: a host of the socket-port configuration exchange over TCP on
+// 127.0.0.1. It asks with a request and answers with a response, each a
+// message of UTF-8 lines ending in CR LF.
 //
-//   qorm_demo [action [parameter...]]
+//   qorm_demo [ACTION [PARAMETER...]]              both sides in this process
+//   qorm_demo serve [--port N]                     answers any peer
+//   qorm_demo send --port N ACTION [PARAMETER...]  asks a server once
 //
-// The answering side prints the request it received and the requesting side
-// prints the response; each message travels as UTF-8 lines ending in CR LF.
+// This file is the library's part: building the messages, feeding them the
+// lines that arrive and reading them. Transport.h carries the lines.
+
+#include "Transport.h"
+#include "Utf8.h"
 
 #include <qorm/SocketPortConfigRequest.h>
 #include <qorm/SocketPortConfigResponse.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using qorm::SocketPortConfigRequest;
+using qorm::SocketPortConfigResponse;
 using Lines = std::vector<std::wstring>;
-
-// ---------------------------------------------------------------- UTF-8
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-bool IsSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-bool IsScalarValue(char32_t c)
-{
-    return c <= 0x10FFFF && !IsSurrogate(c);
-}
-
-// With a 16-bit wchar_t a code point above the Basic Multilingual Plane
-// takes a surrogate pair.
-void AppendCodePoint(std::wstring& text, char32_t c)
-{
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c > 0xFFFF) {
-            c -= 0x10000;
-            text.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-            text.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-            return;
-        }
-    }
-    text.push_back(static_cast<wchar_t>(c));
-}
-
-// Reads the code point at `text[i]` and moves `i` past it. Units that are
-// no Unicode scalar value (a lone surrogate, say) read as U+FFFD, so every
-// wide text has a UTF-8 form.
-char32_t TakeCodePoint(const std::wstring& text, std::size_t& i)
-{
-    const auto unit = static_cast<char32_t>(text[i++]);
-    if constexpr (sizeof(wchar_t) == 2) {
-        const bool pairStart = unit >= 0xD800 && unit <= 0xDBFF;
-        if (pairStart && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
-            return 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i++]) - 0xDC00);
-    }
-    return IsScalarValue(unit) ? unit : kReplacementCharacter;
-}
-
-void AppendUtf8(std::string& bytes, char32_t c)
-{
-    const auto byte = [&bytes](char32_t b) { bytes.push_back(static_cast<char>(b)); };
-    if (c < 0x80) {
-        byte(c);
-    } else if (c < 0x800) {
-        byte(0xC0 | (c >> 6));
-        byte(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        byte(0xE0 | (c >> 12));
-        byte(0x80 | ((c >> 6) & 0x3F));
-        byte(0x80 | (c & 0x3F));
-    } else {
-        byte(0xF0 | (c >> 18));
-        byte(0x80 | ((c >> 12) & 0x3F));
-        byte(0x80 | ((c >> 6) & 0x3F));
-        byte(0x80 | (c & 0x3F));
-    }
-}
-
-std::string EncodeUtf8(const std::wstring& text)
-{
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();)
-        AppendUtf8(bytes, TakeCodePoint(text, i));
-    return bytes;
-}
-
-// What a lead byte says about its sequence. `minimum` is the smallest code
-// point that needs this many bytes: anything below it is an overlong form.
-struct SequenceStart {
-    std::size_t length; // 0 when the byte cannot start a sequence
-    char32_t bits;      // the code point bits the lead byte carries
-    char32_t minimum;
-};
-
-SequenceStart ReadLeadByte(unsigned char lead)
-{
-    if (lead < 0x80)
-        return {1, lead, 0};
-    if ((lead & 0xE0) == 0xC0)
-        return {2, lead & 0x1FU, 0x80};
-    if ((lead & 0xF0) == 0xE0)
-        return {3, lead & 0x0FU, 0x800};
-    if ((lead & 0xF8) == 0xF0)
-        return {4, lead & 0x07U, 0x10000};
-    return {0, 0, 0};
-}
-
-bool IsContinuationByte(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-// Reads the sequence at `bytes[i]` and moves `i` past it; nothing when it is
-// cut short, overlong, a surrogate or above U+10FFFF.
-std::optional<char32_t> TakeUtf8Sequence(std::string_view bytes, std::size_t& i)
-{
-    const SequenceStart start = ReadLeadByte(static_cast<unsigned char>(bytes[i]));
-    if (start.length == 0 || bytes.size() - i < start.length)
-        return std::nullopt;
-    char32_t c = start.bits;
-    for (std::size_t k = 1; k < start.length; ++k) {
-        const auto b = static_cast<unsigned char>(bytes[i + k]);
-        if (!IsContinuationByte(b))
-            return std::nullopt;
-        c = (c << 6) | (b & 0x3FU);
-    }
-    if (c < start.minimum || !IsScalarValue(c))
-        return std::nullopt;
-    i += start.length;
-    return c;
-}
-
-std::optional<std::wstring> DecodeUtf8(std::string_view bytes)
-{
-    std::wstring text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::optional<char32_t> c = TakeUtf8Sequence(bytes, i);
-        if (!c)
-            return std::nullopt;
-        AppendCodePoint(text, *c);
-    }
-    return text;
-}
-
-// ---------------------------------------------------------------- Lines
-
-// Cuts a byte stream into lines ending in LF, dropping a CR right before the
-// LF. Bytes after the last LF wait for the next chunk, so a line, or a CR LF
-// pair, may arrive in pieces.
-class LineSplitter {
-public:
-    std::vector<std::string> Split(std::string_view chunk)
-    {
-        // The pending bytes hold no LF, so the search starts at the new ones.
-        std::size_t lineEnd = m_pending.size();
-        m_pending.append(chunk);
-        std::vector<std::string> lines;
-        std::size_t lineStart = 0;
-        while ((lineEnd = m_pending.find('\n', lineEnd)) != std::string::npos) {
-            lines.push_back(WithoutFinalCr(m_pending.substr(lineStart, lineEnd - lineStart)));
-            lineStart = lineEnd = lineEnd + 1;
-        }
-        m_pending.erase(0, lineStart);
-        return lines;
-    }
-
-private:
-    static std::string WithoutFinalCr(std::string line)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
-    }
-
-    std::string m_pending;
-};
-
-std::string EncodeLines(const Lines& lines)
-{
-    std::string bytes;
-    for (const std::wstring& line : lines)
-        bytes.append(EncodeUtf8(line)).append("\r\n");
-    return bytes;
-}
-
-// ---------------------------------------------------------------- Sockets
-
-[[noreturn]] void ThrowSystemError(const char* operation)
-{
-    throw std::system_error(errno, std::generic_category(), operation);
-}
-
-class Socket {
-public:
-    explicit Socket(int fd) : m_fd(fd) {}
-    Socket(Socket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    Socket& operator=(Socket&&) = delete;
-
-    // Not retried on EINTR: Linux releases the descriptor even then.
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-Socket OpenTcpSocket()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        ThrowSystemError("socket");
-    return Socket(fd);
-}
-
-sockaddr_in LoopbackAddress(in_port_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// Port 0 lets the system pick a free port; LocalAddress tells which.
-Socket ListenOnLoopback()
-{
-    Socket listener = OpenTcpSocket();
-    const sockaddr_in address = LoopbackAddress(0);
-    if (::bind(listener.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        ThrowSystemError("bind");
-    if (::listen(listener.Fd(), 1) != 0)
-        ThrowSystemError("listen");
-    return listener;
-}
-
-sockaddr_in LocalAddress(const Socket& socket)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(socket.Fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        ThrowSystemError("getsockname");
-    return address;
-}
-
-// A connect that EINTR interrupts goes on in the background and must not be
-// restarted: wait for it to finish and fetch its outcome instead.
-void AwaitInterruptedConnect(const Socket& socket)
-{
-    pollfd entry{socket.Fd(), POLLOUT, 0};
-    while (::poll(&entry, 1, -1) < 0) {
-        if (errno != EINTR)
-            ThrowSystemError("poll");
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        ThrowSystemError("getsockopt");
-    if (error != 0)
-        throw std::system_error(error, std::generic_category(), "connect");
-}
-
-Socket ConnectTo(const sockaddr_in& address)
-{
-    Socket socket = OpenTcpSocket();
-    if (::connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINTR)
-            ThrowSystemError("connect");
-        AwaitInterruptedConnect(socket);
-    }
-    return socket;
-}
-
-Socket AcceptFrom(const Socket& listener)
-{
-    for (;;) {
-        const int fd = ::accept4(listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            return Socket(fd);
-        if (errno != EINTR)
-            ThrowSystemError("accept");
-    }
-}
-
-struct Connection {
-    Socket requesting;
-    Socket answering;
-};
-
-// The system completes a loopback connection to a listening socket without
-// waiting for accept, so one thread can open both ends; a side that fails
-// later then only ever waits on a peer that is already running.
-Connection OpenLoopbackConnection()
-{
-    const Socket listener = ListenOnLoopback();
-    Socket requesting = ConnectTo(LocalAddress(listener));
-    Socket answering = AcceptFrom(listener);
-    return {std::move(requesting), std::move(answering)};
-}
-
-// MSG_NOSIGNAL: a peer that has gone away is an EPIPE error, not a SIGPIPE
-// that ends the process.
-void SendAll(const Socket& socket, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(socket.Fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowSystemError("send");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
-
-// The number of bytes read into `buffer`; 0 once the peer has shut down its
-// sending side.
-std::size_t ReceiveSome(const Socket& socket, char* buffer, std::size_t size)
-{
-    for (;;) {
-        const ssize_t received = ::recv(socket.Fd(), buffer, size, 0);
-        if (received >= 0)
-            return static_cast<std::size_t>(received);
-        if (errno != EINTR)
-            ThrowSystemError("recv");
-    }
-}
-
-void ShutdownSending(const Socket& socket)
-{
-    if (::shutdown(socket.Fd(), SHUT_WR) != 0)
-        ThrowSystemError("shutdown");
-}
 
 // ---------------------------------------------------------------- Messages
 
-// Shutting down the sending side lets the peer tell a message cut short
-// (the stream ends) from one still on its way.
-template <typename Message> void SendMessage(const Socket& socket, const Message& message)
+template <typename Message>
+void SendMessage(demo::LineConnection& connection, const Message& message, const std::string& name)
 {
     Lines lines;
     if (!message.GetDataLines(lines))
-        throw std::logic_error("an incomplete message cannot be sent");
-    SendAll(socket, EncodeLines(lines));
-    ShutdownSending(socket);
+        throw std::logic_error("an incomplete " + name + " cannot be sent");
+    connection.WriteLines(lines, name);
 }
 
-// A refused line (a blank one, say) is not an error in itself: the message
-// just stays incomplete and waits for more.
-template <typename Message> Message ReceiveMessage(const Socket& socket, const char* name)
+std::runtime_error ClosedBeforeComplete(const std::string& name)
+{
+    return std::runtime_error("connection closed before the " + name + " was complete");
+}
+
+// Feeds a fresh message the lines that arrive until it is complete. Nothing
+// when the peer ends the connection before the message has taken a line:
+// that is how a connection ends between two messages.
+template <typename Message>
+std::optional<Message> ReceiveMessage(demo::LineConnection& connection, const std::string& name)
 {
     Message message;
-    LineSplitter splitter;
-    char buffer[4096];
+    bool begun = false;
     while (!message.IsDataFinished()) {
-        const std::size_t received = ReceiveSome(socket, buffer, sizeof buffer);
-        if (received == 0)
-            throw std::runtime_error(std::string("connection closed before the ") + name +
-                                     " was complete");
-        for (const std::string& bytes : splitter.Split({buffer, received})) {
-            const std::optional<std::wstring> line = DecodeUtf8(bytes);
-            if (!line)
-                throw std::runtime_error(std::string("the ") + name +
-                                         " holds a line that is not valid UTF-8");
-            message.OnDataLineReady(*line);
-            if (message.IsDataFinished())
-                break;
+        const std::optional<std::wstring> line = connection.ReadLine(name);
+        if (!line) {
+            if (begun)
+                throw ClosedBeforeComplete(name);
+            return std::nullopt;
         }
+        // A refused line (a blank one, say) is no error: the message just
+        // waits for more.
+        begun = message.OnDataLineReady(*line) || begun;
     }
     return message;
 }
 
-qorm::SocketPortConfigResponse ResponseTo(const qorm::SocketPortConfigRequest& request)
+SocketPortConfigResponse ResponseTo(const SocketPortConfigRequest& request)
 {
     Lines results;
     for (const std::wstring& parameter : request.GetParameters())
         results.push_back(L"applied " + parameter);
-    return qorm::SocketPortConfigResponse(L"OK", results);
+    return SocketPortConfigResponse(L"OK", results);
 }
 
+// Flushed at once: whoever reads a server's output reads it while it runs.
 void PrintLine(const std::wstring& text)
 {
-    std::cout << EncodeUtf8(text) << '\n';
+    std::cout << demo::EncodeUtf8(text) << std::endl;
 }
 
-// ---------------------------------------------------------------- The two sides
+// Until the peer ends the connection, which may carry any number of requests.
+void AnswerRequests(demo::LineConnection& connection)
+{
+    while (const auto request = ReceiveMessage<SocketPortConfigRequest>(connection, "request")) {
+        PrintLine(request->GetStringForDebug());
+        SendMessage(connection, ResponseTo(*request), "response");
+    }
+}
+
+// Shutting down the sending side lets the peer tell a request cut short
+// (the stream ends) from one still on its way, and end the connection once
+// it has answered.
+SocketPortConfigResponse Ask(demo::LineConnection& connection,
+                             const SocketPortConfigRequest& request)
+{
+    SendMessage(connection, request, "request");
+    connection.ShutdownSending();
+    const auto response = ReceiveMessage<SocketPortConfigResponse>(connection, "response");
+    if (!response)
+        throw ClosedBeforeComplete("response");
+    return *response;
+}
+
+// ---------------------------------------------------------------- Commands
+
+void ReportError(const std::string& message)
+{
+    std::cerr << "qorm_demo: error: " << message << std::endl;
+}
+
+// A peer that fails is reported and dropped; the next one is served.
+[[noreturn]] void Serve(std::uint16_t port)
+{
+    demo::Listener listener(port);
+    std::cout << "listening on 127.0.0.1:" << listener.Port() << std::endl;
+    for (;;) {
+        demo::LineConnection connection = demo::LineConnection::AcceptFrom(listener);
+        try {
+            AnswerRequests(connection);
+        } catch (const std::exception& e) {
+            ReportError(e.what());
+        }
+    }
+}
+
+void Send(std::uint16_t port, const SocketPortConfigRequest& request)
+{
+    demo::LineConnection connection = demo::LineConnection::ConnectTo(port);
+    PrintLine(Ask(connection, request).GetStringForDebug());
+}
 
 // Keeps the first error only. A side records its error while it still holds
-// its socket, so the failure it causes in the peer (end of stream, broken
-// pipe) can only come later and is dropped.
+// its connection, so the failure it causes in the peer (end of stream,
+// broken pipe) can only come later and is dropped.
 class FirstError {
 public:
     void Record(const std::string& message)
@@ -435,81 +160,230 @@ private:
     std::optional<std::string> m_message;
 };
 
-// `socket` is taken by value so that it closes only after the catch has run.
-void Answer(Socket socket, FirstError& error)
+// The connections are taken by value so that they close only after the
+// catch has run.
+void AnsweringSide(demo::LineConnection connection, FirstError& error)
 {
     try {
-        const auto request = ReceiveMessage<qorm::SocketPortConfigRequest>(socket, "request");
-        PrintLine(request.GetStringForDebug());
-        SendMessage(socket, ResponseTo(request));
+        AnswerRequests(connection);
     } catch (const std::exception& e) {
         error.Record(e.what());
     }
 }
 
-void Ask(Socket socket, const qorm::SocketPortConfigRequest& request, FirstError& error)
+void AskingSide(demo::LineConnection connection, const SocketPortConfigRequest& request,
+                FirstError& error)
 {
     try {
-        SendMessage(socket, request);
-        const auto response = ReceiveMessage<qorm::SocketPortConfigResponse>(socket, "response");
-        PrintLine(response.GetStringForDebug());
+        PrintLine(Ask(connection, request).GetStringForDebug());
     } catch (const std::exception& e) {
         error.Record(e.what());
     }
 }
 
-std::optional<std::string> RunExchange(const qorm::SocketPortConfigRequest& request)
+// The system completes a loopback connection to a listening socket without
+// waiting for accept, so one thread can open both ends; a side that fails
+// later then only ever waits on a peer that is already running.
+void ExchangeInProcess(const SocketPortConfigRequest& request)
 {
-    Connection connection = OpenLoopbackConnection();
+    demo::Listener listener(0);
+    demo::LineConnection asking = demo::LineConnection::ConnectTo(listener.Port());
     FirstError error;
-    std::thread answering(Answer, std::move(connection.answering), std::ref(error));
-    Ask(std::move(connection.requesting), request, error);
+    std::thread answering(AnsweringSide, demo::LineConnection::AcceptFrom(listener),
+                          std::ref(error));
+    AskingSide(std::move(asking), request, error);
     answering.join();
-    return error.Message();
+    if (const std::optional<std::string> message = error.Message())
+        throw std::runtime_error(*message);
 }
 
 // ---------------------------------------------------------------- Command line
 
-std::wstring DecodeArgument(const char* argument, int position)
+// A mistake in how the program is called, answered with the usage.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void PrintUsage(std::ostream& out)
 {
-    const std::optional<std::wstring> text = DecodeUtf8(argument);
+    out << "usage: qorm_demo [ACTION [PARAMETER...]]\n"
+           "       qorm_demo serve [--port N]\n"
+           "       qorm_demo send --port N ACTION [PARAMETER...]\n"
+           "       qorm_demo --help\n"
+           "\n"
+           "Exchanges a request (an action and its parameters) and its response over\n"
+           "TCP on 127.0.0.1, as UTF-8 lines ending in CR LF.\n"
+           "\n"
+           "  (none)  Both sides in this process, each printing the message it\n"
+           "          receives. Without ACTION: configure port=5020 protocol=tcp\n"
+           "  serve   Answers the requests of one connection after another until\n"
+           "          interrupted, printing each. Port 0, the default, picks a free\n"
+           "          port; the first line printed tells which.\n"
+           "  send    Sends one request to the server on port N and prints the\n"
+           "          response.\n"
+           "\n"
+           "Options come before ACTION. A line received holds "
+        << demo::kMaxLineBytes << " bytes at most,\nand a peer that keeps the other side waiting "
+        << demo::kPeerTimeout.count() << " seconds is dropped.\n";
+}
+
+bool IsOption(const std::string& argument)
+{
+    return !argument.empty() && argument.front() == '-';
+}
+
+std::uint16_t ParsePort(const std::string& text)
+{
+    std::uint16_t port = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (error != std::errc() || stop != end)
+        throw UsageError("--port takes a number from 0 to 65535, not '" + text + "'");
+    return port;
+}
+
+struct Options {
+    bool help = false;
+    std::optional<std::uint16_t> port;
+};
+
+// Reads the options from `arguments[next]` on and moves `next` past them.
+Options TakeOptions(const std::vector<std::string>& arguments, std::size_t& next)
+{
+    Options options;
+    while (next < arguments.size() && IsOption(arguments[next])) {
+        const std::string& option = arguments[next++];
+        if (option == "--help") {
+            options.help = true;
+        } else if (option == "--port") {
+            if (next == arguments.size())
+                throw UsageError("--port needs a number");
+            options.port = ParsePort(arguments[next++]);
+        } else {
+            throw UsageError("unknown option '" + option + "'");
+        }
+    }
+    return options;
+}
+
+// `index` counts from 0 after the program's name; messages count as a shell
+// does, from 1.
+std::wstring DecodeArgument(const std::vector<std::string>& arguments, std::size_t index)
+{
+    const std::string position = std::to_string(index + 1);
+    std::optional<std::wstring> text = demo::DecodeUtf8(arguments[index]);
     if (!text)
-        throw std::runtime_error("argument " + std::to_string(position) + " is not valid UTF-8");
+        throw std::runtime_error("argument " + position + " is not valid UTF-8");
     // A line feed would cut the text into two lines on the wire.
     if (text->find(L'\n') != std::wstring::npos)
-        throw std::runtime_error("argument " + std::to_string(position) + " holds a line feed");
+        throw std::runtime_error("argument " + position + " holds a line feed");
     return *text;
 }
 
-qorm::SocketPortConfigRequest RequestFromArguments(int argc, char** argv)
+// A receiver refuses a blank line in every state: a blank action would let
+// the count line pass for the action, a blank parameter would leave the
+// request waiting for one more. A fresh request tells blank as the peer will.
+bool IsBlank(const std::wstring& text)
 {
-    if (argc < 2)
-        return qorm::SocketPortConfigRequest(L"configure", {L"port=5020", L"protocol=tcp"});
-    const std::wstring action = DecodeArgument(argv[1], 1);
-    // A receiver skips a blank line, so a blank action would let the count
-    // line pass for the action; a fresh request tells blank as the peer will.
-    if (!qorm::SocketPortConfigRequest().OnDataLineReady(action))
-        throw std::runtime_error("the action must not be blank");
-    Lines parameters;
-    for (int i = 2; i < argc; ++i)
-        parameters.push_back(DecodeArgument(argv[i], i));
-    return qorm::SocketPortConfigRequest(action, parameters);
+    return !SocketPortConfigRequest().OnDataLineReady(text);
 }
 
-int Fail(const std::string& message)
+// ACTION [PARAMETER...] from `arguments[first]` on, refused before anything
+// is sent when the peer could not receive it as it is.
+SocketPortConfigRequest RequestFrom(const std::vector<std::string>& arguments, std::size_t first)
 {
-    std::cerr << "qorm_demo: error: " << message << '\n';
-    return 1;
+    const std::wstring action = DecodeArgument(arguments, first);
+    if (IsBlank(action))
+        throw std::runtime_error("the action must not be blank");
+    Lines parameters;
+    for (std::size_t i = first + 1; i < arguments.size(); ++i) {
+        parameters.push_back(DecodeArgument(arguments, i));
+        if (IsBlank(parameters.back()))
+            throw std::runtime_error("parameter " + std::to_string(parameters.size()) +
+                                     " must not be blank");
+    }
+    return SocketPortConfigRequest(action, parameters);
 }
+
+SocketPortConfigRequest DefaultRequest()
+{
+    return SocketPortConfigRequest(L"configure", {L"port=5020", L"protocol=tcp"});
+}
+
+int Run(const std::vector<std::string>& arguments)
+{
+    std::size_t next = 0;
+    const bool commandGiven =
+        !arguments.empty() && (arguments.front() == "serve" || arguments.front() == "send");
+    const std::string command = commandGiven ? arguments[next++] : "";
+    const Options options = TakeOptions(arguments, next);
+    if (options.help) {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    const bool actionGiven = next < arguments.size();
+    if (command == "serve") {
+        if (actionGiven)
+            throw UsageError("serve takes no argument '" + arguments[next] + "'");
+        Serve(options.port.value_or(0));
+    }
+    if (command == "send") {
+        if (!options.port)
+            throw UsageError("send needs --port");
+        if (!actionGiven)
+            throw UsageError("send needs an action");
+        Send(*options.port, RequestFrom(arguments, next));
+        return 0;
+    }
+    if (options.port)
+        throw UsageError("--port goes with serve or send");
+    ExchangeInProcess(actionGiven ? RequestFrom(arguments, next) : DefaultRequest());
+    return 0;
+}
+
+int RunReportingErrors(const std::function<std::vector<std::string>()>& readArguments)
+{
+    try {
+        return Run(readArguments());
+    } catch (const UsageError& e) {
+        std::cerr << "qorm_demo: error: " << e.what() << '\n';
+        PrintUsage(std::cerr);
+        return 2;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return 1;
+    }
+}
+
+#ifdef _WIN32
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        try {
+            arguments.push_back(demo::EncodeUtf8(argv[i]));
+        } catch (const utf8::exception&) {
+            throw std::runtime_error("argument " + std::to_string(i) + " is not valid UTF-16");
+        }
+    }
+    return arguments;
+}
+#endif
 
 } // namespace
 
+#ifdef _WIN32
+// Windows hands a program its command line as UTF-16; -municode makes wmain
+// the entry point.
+int wmain(int argc, wchar_t** argv)
+{
+    return RunReportingErrors([argc, argv] { return Utf8Arguments(argc, argv); });
+}
+#else
 int main(int argc, char** argv)
 {
-    try {
-        const std::optional<std::string> error = RunExchange(RequestFromArguments(argc, argv));
-        return error ? Fail(*error) : 0;
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
+    return RunReportingErrors(
+        [argc, argv] { return std::vector<std::string>(argv + 1, argv + argc); });
 }
+#endif
