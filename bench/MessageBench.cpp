@@ -1,9 +1,11 @@
-// Each workload runs twice: through the message classes ("message") and as
-// the least work any implementation of them must do ("baseline"): copying
-// the same texts into std::wstring and std::vector, with no framing. A
-// message owns a copy of every text it holds, so the baseline is the floor,
-// and the ratio between the two is what the suite reports.
+// Each workload has two sides: the work done through the message classes
+// ("message") and the least work any implementation of them must do
+// ("baseline"): copying the same texts into std::wstring and std::vector,
+// with no framing. A message owns a copy of every text it holds, so the
+// baseline is the floor, and the ratio between the two is what the suite
+// reports. Both sides of a workload read the same input.
 #include "LineFraming.h"
+#include "PairedRuns.h"
 #include "RatioReporter.h"
 
 #include <qorm/SocketPortConfigRequest.h>
@@ -20,6 +22,8 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 using qorm::SocketPortConfigRequest;
+using qorm_bench::RunPairs;
+using qorm_bench::WorkloadResults;
 
 // An item of about 64 characters, distinct for every index.
 std::wstring Item(std::size_t index)
@@ -90,180 +94,154 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-template <typename Build> void CountHeldBytes(benchmark::State& state, Build build)
+// The heap bytes that the result of `build` keeps.
+template <typename Build> double HeldBytes(Build build)
 {
     const std::size_t before = HeapInUse();
     const auto held = build();
     benchmark::DoNotOptimize(&held);
-    state.counters["held_bytes"] = static_cast<double>(HeapInUse() - before);
+    return static_cast<double>(HeapInUse() - before);
 }
 
-void RoundTripMessage(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const SocketPortConfigRequest sent(kAction, kSmallParameters);
-        Lines lines;
-        sent.GetDataLines(lines);
-        const SocketPortConfigRequest received = Receive(lines);
-        benchmark::DoNotOptimize(received.IsDataFinished());
-    }
-}
-
-void RoundTripBaseline(benchmark::State& state)
+void RoundTripSmall(benchmark::State& state, WorkloadResults& results)
 {
     const std::wstring countText = L"2";
-    for (auto _ : state) {
-        const std::wstring action(kAction);
-        const Lines parameters(kSmallParameters);
-        Lines lines;
-        AppendCopies(lines, action, countText, parameters);
-        const Received received = CopyReceived(lines);
-        benchmark::DoNotOptimize(received.items.data());
-    }
+    RunPairs(
+        state, results,
+        [] {
+            const SocketPortConfigRequest sent(kAction, kSmallParameters);
+            Lines lines;
+            sent.GetDataLines(lines);
+            const SocketPortConfigRequest received = Receive(lines);
+            benchmark::DoNotOptimize(received.IsDataFinished());
+        },
+        [&] {
+            const std::wstring action(kAction);
+            const Lines parameters(kSmallParameters);
+            Lines lines;
+            AppendCopies(lines, action, countText, parameters);
+            const Received received = CopyReceived(lines);
+            benchmark::DoNotOptimize(received.items.data());
+        });
 }
 
-void ReceiveMessage(benchmark::State& state)
+void ReceiveLines(benchmark::State& state, WorkloadResults& results)
 {
     const Lines lines = ReceivedLines(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        const SocketPortConfigRequest received = Receive(lines);
-        benchmark::DoNotOptimize(received.IsDataFinished());
-    }
-    CountHeldBytes(state, [&] { return Receive(lines); });
+    const auto message = [&] { return Receive(lines); };
+    const auto baseline = [&] { return CopyReceived(lines); };
+    RunPairs(
+        state, results, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
+        [&] { benchmark::DoNotOptimize(baseline().items.data()); });
+    results.heldBytesRatio = HeldBytes(message) / HeldBytes(baseline);
 }
 
-void ReceiveBaseline(benchmark::State& state)
-{
-    const Lines lines = ReceivedLines(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        const Received received = CopyReceived(lines);
-        benchmark::DoNotOptimize(received.items.data());
-    }
-    CountHeldBytes(state, [&] { return CopyReceived(lines); });
-}
-
-void SendMessage(benchmark::State& state)
-{
-    const SocketPortConfigRequest sent(kAction, Items(10000));
-    for (auto _ : state) {
-        Lines lines;
-        sent.GetDataLines(lines);
-        benchmark::DoNotOptimize(lines.data());
-    }
-}
-
-void SendBaseline(benchmark::State& state)
+void Send(benchmark::State& state, WorkloadResults& results)
 {
     const Lines items = Items(10000);
+    const SocketPortConfigRequest sent(kAction, items);
     const std::wstring countText = L"10000";
-    for (auto _ : state) {
-        Lines lines;
-        AppendCopies(lines, kAction, countText, items);
-        benchmark::DoNotOptimize(lines.data());
-    }
+    RunPairs(
+        state, results,
+        [&] {
+            Lines lines;
+            sent.GetDataLines(lines);
+            benchmark::DoNotOptimize(lines.data());
+        },
+        [&] {
+            Lines lines;
+            AppendCopies(lines, kAction, countText, items);
+            benchmark::DoNotOptimize(lines.data());
+        });
 }
 
-constexpr std::size_t kManyMessages = 20000;
-
-void ManyMessagesMessage(benchmark::State& state)
+void ManyMessages(benchmark::State& state, WorkloadResults& results)
 {
+    constexpr std::size_t count = 20000;
     const std::vector<SocketPortConfigRequest> messages(
-        kManyMessages, SocketPortConfigRequest(kAction, kSmallParameters));
-    for (auto _ : state) {
-        Lines lines;
-        for (const SocketPortConfigRequest& message : messages)
-            message.GetDataLines(lines);
-        benchmark::DoNotOptimize(lines.data());
-    }
-}
-
-void ManyMessagesBaseline(benchmark::State& state)
-{
-    const std::vector<Received> messages(kManyMessages, Received{kAction, kSmallParameters});
+        count, SocketPortConfigRequest(kAction, kSmallParameters));
+    const std::vector<Received> copies(count, Received{kAction, kSmallParameters});
     const std::wstring countText = L"2";
-    for (auto _ : state) {
-        Lines lines;
-        for (const Received& message : messages)
-            AppendCopies(lines, message.header, countText, message.items);
-        benchmark::DoNotOptimize(lines.data());
-    }
+    RunPairs(
+        state, results,
+        [&] {
+            Lines lines;
+            for (const SocketPortConfigRequest& message : messages)
+                message.GetDataLines(lines);
+            benchmark::DoNotOptimize(lines.data());
+        },
+        [&] {
+            Lines lines;
+            for (const Received& copy : copies)
+                AppendCopies(lines, copy.header, countText, copy.items);
+            benchmark::DoNotOptimize(lines.data());
+        });
 }
 
-void DebugTextMessage(benchmark::State& state)
-{
-    const SocketPortConfigRequest message(kAction, Items(10000));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(message.GetStringForDebug());
-}
-
-// Appends the pieces of a debug text to a string reserved to its final
-// length, which the baseline knows beforehand.
-void DebugTextBaseline(benchmark::State& state)
+// The baseline appends the pieces of the debug text to a string reserved
+// to its final length, which it knows beforehand.
+void DebugText(benchmark::State& state, WorkloadResults& results)
 {
     const Lines items = Items(10000);
+    const SocketPortConfigRequest message(kAction, items);
     const std::wstring prefix = L"action: " + kAction + L" parameterCount: 10000 parameters: ";
     const std::wstring separator = L" | ";
     std::size_t length = prefix.size();
     for (const std::wstring& item : items)
         length += separator.size() + item.size();
-    for (auto _ : state) {
-        std::wstring text;
-        text.reserve(length);
-        text.append(prefix);
-        for (const std::wstring& item : items)
-            text.append(separator).append(item);
-        benchmark::DoNotOptimize(text.data());
-    }
+    RunPairs(
+        state, results, [&] { benchmark::DoNotOptimize(message.GetStringForDebug()); },
+        [&] {
+            std::wstring text;
+            text.reserve(length);
+            text.append(prefix);
+            for (const std::wstring& item : items)
+                text.append(separator).append(item);
+            benchmark::DoNotOptimize(text.data());
+        });
 }
 
 // The count text written and read back, against copying it twice: into the
 // written text and into the trimmed copy that reading takes.
-void CountConversionMessage(benchmark::State& state)
+void CountConversion(benchmark::State& state, WorkloadResults& results)
 {
     std::size_t n = 10000;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(n);
-        bool ok = false;
-        const std::wstring text = qorm::framing::SizeToString(n);
-        benchmark::DoNotOptimize(qorm::framing::StringToInt(text, &ok));
-        benchmark::DoNotOptimize(ok);
-    }
-}
-
-void CountConversionBaseline(benchmark::State& state)
-{
     const std::wstring countText = L"10000";
-    for (auto _ : state) {
-        const std::wstring text(countText);
-        const std::wstring copy(text);
-        benchmark::DoNotOptimize(copy.data());
-    }
+    RunPairs(
+        state, results,
+        [&] {
+            benchmark::DoNotOptimize(n);
+            bool ok = false;
+            const std::wstring text = qorm::framing::SizeToString(n);
+            benchmark::DoNotOptimize(qorm::framing::StringToInt(text, &ok));
+            benchmark::DoNotOptimize(ok);
+        },
+        [&] {
+            const std::wstring text(countText);
+            const std::wstring copy(text);
+            benchmark::DoNotOptimize(copy.data());
+        });
 }
 
-void RegisterPair(std::vector<std::string>& workloads, const std::string& workload,
-                  void (*message)(benchmark::State&), void (*baseline)(benchmark::State&),
-                  long long size = 0)
+using Workload = void (*)(benchmark::State&, WorkloadResults&);
+
+benchmark::internal::Benchmark* Register(qorm_bench::Results& results, const char* name,
+                                         Workload workload)
 {
-    benchmark::internal::Benchmark* pair[] = {
-        benchmark::RegisterBenchmark((workload + "/message").c_str(), message),
-        benchmark::RegisterBenchmark((workload + "/baseline").c_str(), baseline)};
-    if (size != 0)
-        for (benchmark::internal::Benchmark* b : pair)
-            b->Arg(size);
-    workloads.push_back(workload);
+    WorkloadResults& entry = results.emplace_back(WorkloadResults{name, {}, {}});
+    return benchmark::RegisterBenchmark(
+        name, [workload, &entry](benchmark::State& state) { workload(state, entry); });
 }
 
-std::vector<std::string> RegisterWorkloads()
+void RegisterWorkloads(qorm_bench::Results& results)
 {
-    std::vector<std::string> workloads;
-    RegisterPair(workloads, "round_trip_small", RoundTripMessage, RoundTripBaseline);
-    RegisterPair(workloads, "receive_10k", ReceiveMessage, ReceiveBaseline, 10000);
-    RegisterPair(workloads, "receive_100k", ReceiveMessage, ReceiveBaseline, 100000);
-    RegisterPair(workloads, "send_10k", SendMessage, SendBaseline);
-    RegisterPair(workloads, "many_messages_20k", ManyMessagesMessage, ManyMessagesBaseline);
-    RegisterPair(workloads, "debug_text_10k", DebugTextMessage, DebugTextBaseline);
-    RegisterPair(workloads, "count_conversion", CountConversionMessage, CountConversionBaseline);
-    return workloads;
+    Register(results, "round_trip_small", RoundTripSmall);
+    Register(results, "receive_10k", ReceiveLines)->Arg(10000);
+    Register(results, "receive_100k", ReceiveLines)->Arg(100000);
+    Register(results, "send_10k", Send);
+    Register(results, "many_messages_20k", ManyMessages);
+    Register(results, "debug_text_10k", DebugText);
+    Register(results, "count_conversion", CountConversion);
 }
 
 } // namespace
@@ -279,7 +257,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    qorm_bench::RatioReporter reporter(RegisterWorkloads());
+    qorm_bench::Results results;
+    RegisterWorkloads(results);
+    qorm_bench::RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -5,34 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <utility>
+#include <string>
 
 namespace qorm_bench {
 namespace {
 
-bool IsMedianOrSingleRun(const benchmark::BenchmarkReporter::Run& run)
+std::string Formatted(const char* format, double value)
 {
-    if (run.error_occurred)
-        return false;
-    if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate)
-        return run.aggregate_name == "median";
-    return run.repetitions <= 1;
-}
-
-std::string Ratio(const double message, const double baseline)
-{
-    if (baseline <= 0)
-        return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", message / baseline);
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string Nanoseconds(const double value)
+std::string Quartiles(const PairSummary& summary)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+    return Formatted("%.2f", summary.ratioQ1) + "-" + Formatted("%.2fx", summary.ratioQ3);
+}
+
+std::string HeldBytes(const WorkloadResults& results)
+{
+    return results.heldBytesRatio ? Formatted("%.2fx", *results.heldBytesRatio) : "-";
 }
 
 benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
@@ -43,56 +35,33 @@ benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
 
 } // namespace
 
-RatioReporter::RatioReporter(std::vector<std::string> workloads)
-    : ConsoleReporter(ColourOnTerminal()), m_workloads(std::move(workloads))
+RatioReporter::RatioReporter(const Results& results)
+    : ConsoleReporter(ColourOnTerminal()), m_results(results)
 {
-}
-
-void RatioReporter::ReportRuns(const std::vector<Run>& reports)
-{
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports)
-        if (IsMedianOrSingleRun(run))
-            Record(run);
-}
-
-void RatioReporter::Record(const Run& run)
-{
-    const std::string& name = run.run_name.function_name;
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    const std::string workload = name.substr(0, slash);
-    const std::string side = name.substr(slash + 1);
-    if (side != "message" && side != "baseline")
-        return;
-    Side& s = side == "message" ? m_pairs[workload].message : m_pairs[workload].baseline;
-    s.cpuTime = run.GetAdjustedCPUTime();
-    const auto held = run.counters.find("held_bytes");
-    s.heldBytes = held == run.counters.end() ? 0 : static_cast<double>(held->second);
-    s.measured = true;
 }
 
 void RatioReporter::Finalize()
 {
     std::ostream& out = GetOutputStream();
     std::size_t width = 8;
-    for (const std::string& workload : m_workloads)
-        width = std::max(width, workload.size());
+    for (const WorkloadResults& results : m_results)
+        width = std::max(width, results.name.size());
+    const char* const format = "%-*s %14s %14s %7s %8s %12s %8s\n";
     char line[256];
-    out << "\nMedian CPU time of each workload against its baseline\n";
-    std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %8s\n", static_cast<int>(width),
-                  "workload", "message (ns)", "baseline (ns)", "time", "memory");
+    out << "\nCPU time of each workload against its baseline, in pairs of batches run in turns\n";
+    std::snprintf(line, sizeof line, format, static_cast<int>(width), "workload", "message (ns)",
+                  "baseline (ns)", "pairs", "ratio", "quartiles", "memory");
     out << line;
-    for (const std::string& workload : m_workloads) {
-        const Pair& pair = m_pairs[workload];
-        if (!pair.message.measured || !pair.baseline.measured)
+    for (const WorkloadResults& results : m_results) {
+        if (results.times.Empty())
             continue;
-        std::snprintf(line, sizeof line, "%-*s %14s %14s %8s %8s\n", static_cast<int>(width),
-                      workload.c_str(), Nanoseconds(pair.message.cpuTime).c_str(),
-                      Nanoseconds(pair.baseline.cpuTime).c_str(),
-                      Ratio(pair.message.cpuTime, pair.baseline.cpuTime).c_str(),
-                      Ratio(pair.message.heldBytes, pair.baseline.heldBytes).c_str());
+        const PairSummary summary = results.times.Summarize();
+        std::snprintf(line, sizeof line, format, static_cast<int>(width), results.name.c_str(),
+                      Formatted("%.0f", summary.message * 1e9).c_str(),
+                      Formatted("%.0f", summary.baseline * 1e9).c_str(),
+                      std::to_string(summary.pairs).c_str(),
+                      Formatted("%.2fx", summary.ratio).c_str(), Quartiles(summary).c_str(),
+                      HeldBytes(results).c_str());
         out << line;
     }
     ConsoleReporter::Finalize();

@@ -9,15 +9,23 @@ set(QORM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QORM_PACKAGE})
 set_target_properties(QormSocketPortConfigData PROPERTIES EXPORT_NAME SocketPortConfigData)
 set_target_properties(QormDevService PROPERTIES EXPORT_NAME DevService)
 
+# Two components: Runtime, what a host needs to run (the shared libraries),
+# and Development, what it needs to be built (headers, link names, import
+# libraries and the package files).
 install(TARGETS QormSocketPortConfigData QormDevService
     EXPORT ${QORM_PACKAGE}Targets
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/qorm ${PROJECT_SOURCE_DIR}/devservice/include/qorm
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+        NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    FILE_SET HEADERS COMPONENT Development)
 
-install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR})
+if(WIN32)
+    qorm_install_stripped(QormSocketPortConfigData QormDevService)
+endif()
+
+install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR}
+    COMPONENT Development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}Config.cmake.in
     ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
     INSTALL_DESTINATION ${QORM_PACKAGE_DIR})
@@ -27,7 +35,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVers
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
     ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVersion.cmake
-    DESTINATION ${QORM_PACKAGE_DIR})
+    DESTINATION ${QORM_PACKAGE_DIR} COMPONENT Development)
 
 # The .pc file finds its prefix from its own folder, so an installed tree
 # still works after `cmake --install --prefix` or when moved as a whole.
@@ -37,4 +45,5 @@ file(RELATIVE_PATH QORM_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_L
 file(RELATIVE_PATH QORM_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}.pc.in
     ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT Development)

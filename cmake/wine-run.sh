@@ -17,7 +17,11 @@ export WINEDEBUG=-all,err+module
 # Creating a prefix would otherwise offer to install Mono and Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
-"$wine" wineboot </dev/null >/dev/null 2>&1
+# Starting them is only a courtesy to the caller, so a wineboot that fails
+# must not fail the program; it is reported, though, in case the program
+# then fails too.
+"$wine" wineboot </dev/null >/dev/null 2>&1 ||
+    echo "wine-run.sh: wineboot exited with status $?; running the program anyway" >&2
 # By default an unhandled exception starts Wine's debugger, which races the
 # crashing program for its exit status: a crash then often exits 0. Without
 # a debugger the program ends with the exception's code, every time.

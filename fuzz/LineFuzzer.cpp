@@ -20,26 +20,34 @@ using Lines = std::vector<std::wstring>;
 using qorm::SocketPortConfigRequest;
 using qorm::SocketPortConfigResponse;
 
-// Each input byte picks one of these 32 characters; a line break ends a
-// line. White space the trim removes (U+00A0, U+3000, U+2028), characters
-// it keeps (U+200B), digits a stream does not read (U+0663, U+FF11) and a
-// character beyond the Basic Multilingual Plane.
-const wchar_t kAlphabet[32] = {
-    L'\n',     L' ',      L'\t',     L'\r',     L'\v',     L'0',      L'1',      L'2',
-    L'3',      L'4',      L'5',      L'6',      L'7',      L'8',      L'9',      L'+',
-    L'-',      L'a',      L'b',      L'x',      L'Z',      L'.',      L',',      L'|',
-    L'\u00E9', L'\u00A0', L'\u3000', L'\u2028', L'\u200B', L'\u0663', L'\uFF11', L'\U0001F600',
+// Printable ASCII, tab, vertical tab, form feed and carriage return stand
+// for themselves and a line feed ends a line, so a seed is readable text
+// with one line per message line. Every other byte stands for one of the
+// characters that ASCII lacks: white space the trim removes (U+00A0, U+3000,
+// U+2028), a character it keeps (U+200B), digits a stream does not read
+// (U+0663, U+FF11), a letter and a character beyond the Basic Multilingual
+// Plane.
+// The last takes a surrogate pair where wide characters are 16-bit.
+const wchar_t* const kBeyondAscii[8] = {
+    L"\u00A0", L"\u3000", L"\u2028", L"\u200B", L"\u0663", L"\uFF11", L"\u00E9", L"\U0001F600",
 };
+
+std::wstring TextOf(std::uint8_t byte)
+{
+    const bool printable = byte >= 0x20 && byte < 0x7F;
+    const bool spaceOrLineEnd = byte >= '\t' && byte <= '\r';
+    return printable || spaceOrLineEnd ? std::wstring(1, static_cast<wchar_t>(byte))
+                                       : kBeyondAscii[byte % 8];
+}
 
 Lines LinesOf(const std::uint8_t* data, std::size_t size)
 {
     Lines lines(1);
     for (std::size_t i = 0; i < size; ++i) {
-        const wchar_t c = kAlphabet[data[i] % 32];
-        if (c == L'\n')
+        if (data[i] == '\n')
             lines.emplace_back();
         else
-            lines.back() += c;
+            lines.back() += TextOf(data[i]);
     }
     return lines;
 }

@@ -163,6 +163,16 @@ int ItemCount(const Lines& items)
     return static_cast<int>(static_cast<std::uint32_t>(items.size()));
 }
 
+void Assign(std::wstring& header, int& count, Lines& items, const std::wstring& fromHeader,
+            int fromCount, const Lines& fromItems)
+{
+    std::wstring newHeader(fromHeader);
+    Lines newItems(fromItems);
+    header.swap(newHeader);
+    count = fromCount;
+    items.swap(newItems);
+}
+
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
     PrefetchLine(line);

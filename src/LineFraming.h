@@ -24,6 +24,12 @@ struct DebugLabels {
 // The list's size as the declared count's type: its low 32 bits, signed.
 int ItemCount(const Lines& items);
 
+// Gives a message the fields of another, all or nothing: the copies are
+// made first and then swapped in, which cannot fail, so a failed copy leaves
+// the message exactly as it was.
+void Assign(std::wstring& header, int& count, Lines& items, const std::wstring& fromHeader,
+            int fromCount, const Lines& fromItems);
+
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line);
 bool IsDataFinished(const std::wstring& header, int count, const Lines& items);
 bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lines& lines);

@@ -16,8 +16,12 @@ SocketPortConfigRequest::SocketPortConfigRequest(const std::wstring& action,
 
 SocketPortConfigRequest::SocketPortConfigRequest(const SocketPortConfigRequest& other) = default;
 SocketPortConfigRequest::~SocketPortConfigRequest() = default;
-SocketPortConfigRequest&
-SocketPortConfigRequest::operator=(const SocketPortConfigRequest& other) = default;
+SocketPortConfigRequest& SocketPortConfigRequest::operator=(const SocketPortConfigRequest& other)
+{
+    framing::Assign(m_action, m_parameterCount, m_parameters, other.m_action,
+                    other.m_parameterCount, other.m_parameters);
+    return *this;
+}
 
 std::wstring SocketPortConfigRequest::GetAction() const
 {

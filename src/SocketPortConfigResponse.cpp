@@ -16,8 +16,12 @@ SocketPortConfigResponse::SocketPortConfigResponse(const std::wstring& status,
 
 SocketPortConfigResponse::SocketPortConfigResponse(const SocketPortConfigResponse& other) = default;
 SocketPortConfigResponse::~SocketPortConfigResponse() = default;
-SocketPortConfigResponse&
-SocketPortConfigResponse::operator=(const SocketPortConfigResponse& other) = default;
+SocketPortConfigResponse& SocketPortConfigResponse::operator=(const SocketPortConfigResponse& other)
+{
+    framing::Assign(m_status, m_resultCount, m_results, other.m_status, other.m_resultCount,
+                    other.m_results);
+    return *this;
+}
 
 std::wstring SocketPortConfigResponse::GetStatus() const
 {

@@ -95,17 +95,14 @@ template <typename Traits> struct Attempts {
         return true;
     }
 
-    // Whether the target's list has room for the source's items decides
-    // whether assignment reuses its strings or builds new ones.
+    // Whether the target's list has room for the source's items could decide
+    // whether assignment reuses its strings or builds new ones; either way a
+    // failure must leave the target as it was.
     static bool CopyAssign(long n, const Message& source, Message target)
     {
+        const Snapshot was = Take(target);
         if (!CompletesWithAllocationFailing(n, [&] { target = source; })) {
-            // Valid: it renders, takes lines, can be assigned again and is
-            // destroyed on leaving.
-            target.GetStringForDebug();
-            target.OnDataLineReady(L"one-more-line");
-            target = source;
-            ExpectSame(target, Take(source));
+            ExpectSame(target, was);
             return false;
         }
         ExpectSame(target, Take(source));
@@ -260,6 +257,27 @@ TYPED_TEST(AllocationFailureTest, DeclaredCountReservesNothingAhead)
     ASSERT_TRUE(m.OnDataLineReady(kItems[0]));
     EXPECT_LT(heap.largest, 256u);
     EXPECT_EQ(TypeParam::Items(m), Lines{kItems[0]});
+}
+
+// With room in the list for every line, each long text costs one
+// allocation and the count line, short enough to sit inside its string,
+// none. So the allocation that fails tells which line GetDataLines was
+// appending, and every line before it must stay in the list, in order.
+TYPED_TEST(AllocationFailureTest, GetDataLinesKeepsWhatItAppendedBeforeAFailure)
+{
+    const typename TypeParam::Message m(kHeader, kItems);
+    Lines full;
+    ASSERT_TRUE(m.GetDataLines(full));
+    ASSERT_EQ(full.size(), 5u); // header, "3", three items
+    // Allocation 1 copies the header, 2 to 4 the items after the count line.
+    const std::size_t keptWhenFailing[] = {0, 2, 3, 4};
+    for (long n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+        Lines lines;
+        lines.reserve(full.size());
+        EXPECT_FALSE(CompletesWithAllocationFailing(n, [&] { m.GetDataLines(lines); }));
+        EXPECT_EQ(lines, Lines(full.begin(), full.begin() + keptWhenFailing[n - 1]));
+    }
 }
 
 // Number reading and writing that asks the runtime for a string beyond its

@@ -5,7 +5,10 @@
 # (each by name, none by number alone) that make up the eleven members of
 # each class, and load-time imports of the sibling and the shared C++ runtime.
 #
-# cmake -D OBJDUMP=<objdump> -D CXXFILT=<c++filt> -D MODULE=<dll>
+# Both DLLs keep the toolchain's standard start-up code, which their symbol
+# tables show.
+#
+# cmake -D OBJDUMP=<objdump> -D NM=<nm> -D CXXFILT=<c++filt> -D MODULE=<dll>
 #       -D SIBLING=<dll> -D EXPECTED_EXPORTS=<export list> -P CheckWindowsModule.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -47,7 +50,17 @@ endfunction()
 
 read_headers(${SIBLING} sibling)
 read_headers(${MODULE} module)
+set(sibling_file ${SIBLING})
+set(module_file ${MODULE})
 foreach(headers IN ITEMS sibling module)
+    execute_process(COMMAND ${NM} ${${headers}_file}
+        OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    # Pseudo-relocations, the DLL's own at-exit table and constructors.
+    foreach(startup IN ITEMS _pei386_runtime_relocator _execute_onexit_table __do_global_ctors)
+        if(NOT symbols MATCHES " ${startup}\n")
+            fail("${headers} lacks the standard start-up code's ${startup}")
+        endif()
+    endforeach()
     if(NOT ${headers} MATCHES "file format pei-x86-64")
         fail("${headers} is not a 64-bit PE file")
     endif()

@@ -4,6 +4,8 @@
 #include "MessageTraits.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <locale>
 #include <string>
 #include <type_traits>
@@ -51,6 +53,36 @@ TYPED_TEST(MessageTest, IsAPlainValueWithoutMoves)
     static_assert(std::is_copy_constructible_v<Message> && std::is_copy_assignable_v<Message>);
     static_assert(!std::is_nothrow_move_constructible_v<Message>);
     static_assert(!std::is_nothrow_move_assignable_v<Message>);
+}
+
+// Hosts embed messages by value, compiled against the declared fields: the
+// header text, the declared count and the item list, in this order and
+// nothing else. With the size equal and the count and the list where this
+// layout has them, the header text can only lie before them.
+struct DeclaredLayout {
+    std::wstring header;
+    int count;
+    Lines items;
+};
+
+std::ptrdiff_t OffsetIn(const void* object, const void* field)
+{
+    return static_cast<const char*>(field) - static_cast<const char*>(object);
+}
+
+TYPED_TEST(MessageTest, HoldsItsThreeFieldsInTheirOrder)
+{
+    using Message = typename TestFixture::Message;
+    static_assert(sizeof(Message) == sizeof(DeclaredLayout));
+    static_assert(alignof(Message) == alignof(DeclaredLayout));
+    const DeclaredLayout layout{};
+    const Message m(L"H", {L"a", L"b", L"c"});
+
+    EXPECT_EQ(OffsetIn(&m, &TypeParam::Items(m)), OffsetIn(&layout, &layout.items));
+    int count = 0;
+    std::memcpy(&count, reinterpret_cast<const char*>(&m) + OffsetIn(&layout, &layout.count),
+                sizeof count);
+    EXPECT_EQ(count, 3);
 }
 
 TYPED_TEST(MessageTest, DefaultConstructedAwaitsItsHeader)
@@ -188,6 +220,32 @@ TYPED_TEST(MessageTest, ReadsTheCountLine)
     }
 }
 
+// Wide character classes under which U+200B ZERO WIDTH SPACE, which the
+// trim keeps, counts as white space. No stock locale has it.
+struct ZeroWidthSpaceIsSpace : std::ctype<wchar_t> {
+    bool do_is(mask m, wchar_t c) const override
+    {
+        return (c == L'\u200B' && (m & space) != 0) || std::ctype<wchar_t>::do_is(m, c);
+    }
+};
+
+// The count line is read with the stream's default settings, white space
+// skipping included: the stream's own white space before the number is
+// passed over, after it the line is not a whole number.
+TYPED_TEST(MessageTest, ReadsTheCountLineWithTheStreamsWhiteSpace)
+{
+    const GlobalLocale global(std::locale(std::locale::classic(), new ZeroWidthSpaceIsSpace));
+    typename TestFixture::Message before;
+    ASSERT_TRUE(before.OnDataLineReady(L"H"));
+    EXPECT_TRUE(before.OnDataLineReady(L"\u200B12"));
+    this->ExpectFields(before, L"H", 12, {});
+
+    typename TestFixture::Message after;
+    ASSERT_TRUE(after.OnDataLineReady(L"H"));
+    EXPECT_FALSE(after.OnDataLineReady(L"12\u200B"));
+    this->ExpectFields(after, L"H", 12, {});
+}
+
 TYPED_TEST(MessageTest, BuiltFromPartsIsCompleteWhenItHasAHeader)
 {
     using Message = typename TestFixture::Message;
@@ -240,8 +298,13 @@ TYPED_TEST(MessageTest, GivesNoLinesUntilComplete)
     Message m;
     for (const wchar_t* line : {L"H", L"-1", L"2", L"a"}) {
         Lines lines{L"kept"};
+        const std::size_t capacity = lines.capacity();
+        const std::wstring* storage = lines.data();
         EXPECT_FALSE(m.GetDataLines(lines));
         EXPECT_EQ(lines, Lines{L"kept"});
+        // Not even room is made for lines that do not come.
+        EXPECT_EQ(lines.capacity(), capacity);
+        EXPECT_EQ(lines.data(), storage);
         m.OnDataLineReady(line);
     }
     m.OnDataLineReady(L"b");
@@ -249,6 +312,23 @@ TYPED_TEST(MessageTest, GivesNoLinesUntilComplete)
     EXPECT_TRUE(m.GetDataLines(lines));
     EXPECT_TRUE(m.GetDataLines(lines));
     EXPECT_EQ(lines, (Lines{L"x", L"y", L"H", L"2", L"a", L"b", L"H", L"2", L"a", L"b"}));
+}
+
+// A host that gathers many messages in one list before writing it out:
+// the list grows geometrically, so its strings move only a logarithmic
+// number of times, not once for every message.
+TYPED_TEST(MessageTest, ManyMessagesInOneListMoveItRarely)
+{
+    const typename TestFixture::Message m(L"H", {L"a"});
+    Lines lines;
+    int moves = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring* storage = lines.data();
+        ASSERT_TRUE(m.GetDataLines(lines));
+        moves += lines.data() != storage ? 1 : 0;
+    }
+    EXPECT_EQ(lines.size(), 60000u);
+    EXPECT_LE(moves, 40);
 }
 
 TYPED_TEST(MessageTest, RebuildsItselfFromItsLines)

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -72,37 +73,36 @@ std::string DynamicSection(const fs::path& module)
     return readelf.output;
 }
 
-#define QORM_STRING                                                                                \
-  "std::__cxx11::basic_string<wchar_t, std::char_traits<wchar_t>, std::allocator<wchar_t> >"
-#define QORM_LIST "std::vector<" QORM_STRING ", std::allocator<" QORM_STRING " > >"
-
-const std::set<std::string> kExportedMembers = {
-    "qorm::SocketPortConfigRequest::SocketPortConfigRequest()",
-    "qorm::SocketPortConfigRequest::SocketPortConfigRequest(" QORM_STRING " const&, " QORM_LIST
-    " const&)",
-    "qorm::SocketPortConfigRequest::SocketPortConfigRequest(qorm::SocketPortConfigRequest const&)",
-    "qorm::SocketPortConfigRequest::~SocketPortConfigRequest()",
-    "qorm::SocketPortConfigRequest::operator=(qorm::SocketPortConfigRequest const&)",
-    "qorm::SocketPortConfigRequest::GetAction[abi:cxx11]() const",
-    "qorm::SocketPortConfigRequest::GetParameters[abi:cxx11]() const",
-    "qorm::SocketPortConfigRequest::OnDataLineReady(" QORM_STRING " const&)",
-    "qorm::SocketPortConfigRequest::IsDataFinished() const",
-    "qorm::SocketPortConfigRequest::GetDataLines(" QORM_LIST "&) const",
-    "qorm::SocketPortConfigRequest::GetStringForDebug[abi:cxx11]() const",
-    "qorm::SocketPortConfigResponse::SocketPortConfigResponse()",
-    "qorm::SocketPortConfigResponse::SocketPortConfigResponse(" QORM_STRING " const&, " QORM_LIST
-    " const&)",
-    "qorm::SocketPortConfigResponse::SocketPortConfigResponse(qorm::SocketPortConfigResponse "
-    "const&)",
-    "qorm::SocketPortConfigResponse::~SocketPortConfigResponse()",
-    "qorm::SocketPortConfigResponse::operator=(qorm::SocketPortConfigResponse const&)",
-    "qorm::SocketPortConfigResponse::GetStatus[abi:cxx11]() const",
-    "qorm::SocketPortConfigResponse::GetResults[abi:cxx11]() const",
-    "qorm::SocketPortConfigResponse::OnDataLineReady(" QORM_STRING " const&)",
-    "qorm::SocketPortConfigResponse::IsDataFinished() const",
-    "qorm::SocketPortConfigResponse::GetDataLines(" QORM_LIST "&) const",
-    "qorm::SocketPortConfigResponse::GetStringForDebug[abi:cxx11]() const",
-};
+// The eleven members of each class, with the standard types spelt as this
+// build spells them: the checked standard library has a vector of its own.
+std::set<std::string> ExportedMembers()
+{
+    const std::string text = Demangled(typeid(std::wstring).name());
+    const std::string list = Demangled(typeid(std::vector<std::wstring>).name());
+    struct Names {
+        std::string message, header, items;
+    };
+    std::set<std::string> members;
+    for (const Names& names : {Names{"SocketPortConfigRequest", "GetAction", "GetParameters"},
+                               Names{"SocketPortConfigResponse", "GetStatus", "GetResults"}}) {
+        const std::string& m = names.message;
+        const std::string c = "qorm::" + m + "::";
+        members.insert({
+            c + m + "()",
+            c + m + "(" + text + " const&, " + list + " const&)",
+            c + m + "(qorm::" + m + " const&)",
+            c + "~" + m + "()",
+            c + "operator=(qorm::" + m + " const&)",
+            c + names.header + "[abi:cxx11]() const",
+            c + names.items + "[abi:cxx11]() const",
+            c + "OnDataLineReady(" + text + " const&)",
+            c + "IsDataFinished() const",
+            c + "GetDataLines(" + list + "&) const",
+            c + "GetStringForDebug[abi:cxx11]() const",
+        });
+    }
+    return members;
+}
 
 // A folder of its own for one test, removed afterwards.
 class ScratchFolder {
@@ -160,7 +160,8 @@ TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
                          : std::multiset<std::string>{""};
         EXPECT_EQ(forms, expected) << member;
     }
-    EXPECT_EQ(members, kExportedMembers);
+    EXPECT_EQ(members, ExportedMembers());
+    EXPECT_EQ(members.size(), 22u);
 }
 
 TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
@@ -192,6 +193,18 @@ bool IsToolchainSymbol(const std::string& name)
 
 TEST(Module, HoldsNoDataOfItsOwn)
 {
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "clang's AddressSanitizer gives every library it instruments data of its own";
+#  endif
+#endif
+#if defined(QORM_COVERAGE_BUILD)
+    GTEST_SKIP() << "a coverage build gives the module libgcov's counters and data";
+#endif
+#if defined(_GLIBCXX_DEBUG)
+    GTEST_SKIP() << "the checked standard library places data of its own in every library that "
+                    "uses its containers";
+#endif
     // A global or static object, thread-local ones included, shows as a
     // writable data symbol; one with a constructor also brings a static
     // initialisation function.
@@ -226,6 +239,16 @@ TEST(Module, DoesNotLoadWithoutItsSibling)
     const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
     EXPECT_EQ(load.status, 1) << load.output;
     EXPECT_NE(load.output.find(QORM_SIBLING_SONAME), std::string::npos) << load.output;
+}
+
+TEST(Module, DoesNotLoadBesideASiblingWithoutTrimSpace)
+{
+    const ScratchFolder folder;
+    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
+    folder.Add(QORM_SIBLING_WITHOUT_TRIM_FILE, QORM_SIBLING_SONAME);
+    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    EXPECT_EQ(load.status, 1) << load.output;
+    EXPECT_NE(load.output.find("TrimSpace"), std::string::npos) << load.output;
 }
 
 } // namespace

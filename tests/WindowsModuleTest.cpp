@@ -127,7 +127,8 @@ protected:
                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
 
-    const fs::path m_folder = BuildFolder() / "lonely";
+    const fs::path m_folder =
+        BuildFolder() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
 TEST_F(LonelyFolder, DoesNotLoadWithoutItsSiblingBesideIt)
@@ -143,6 +144,26 @@ TEST_F(LonelyFolder, DoesNotLoadWithoutItsSiblingBesideIt)
     const HMODULE module = Load();
     ASSERT_NE(module, nullptr) << "error " << GetLastError();
     EXPECT_TRUE(FreeLibrary(module));
+}
+
+bool RunsUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// A DLL under the sibling's name that lacks TrimSpace: the loader refuses
+// the module, so the fault shows at load time, not at the first line.
+TEST_F(LonelyFolder, DoesNotLoadBesideASiblingWithoutTrimSpace)
+{
+    if (RunsUnderWine())
+        GTEST_SKIP() << "Wine's loader binds an import it cannot find to a stub and loads the "
+                        "module, where Windows refuses it; WindowsModule.Files checks that the "
+                        "module imports TrimSpace from QormDevService.dll by name";
+    fs::copy_file(BuildFolder() / L"sibling_without_trim.dll", m_folder / kSibling);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Load(), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_FALSE(IsLoaded(kModule));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-// Export marker of the QormSocketPortConfigData module.
-//
-// QORM_SOCKETPORTCONFIGDATA_API goes on each exported class. Building the
-// module defines QORM_SOCKETPORTCONFIGDATA_BUILD; hosts define nothing.
+/// @file
+/// Export marker of the QormSocketPortConfigData module.
 #ifndef QORM_EXPORT_H
 #define QORM_EXPORT_H
+
+/// @def QORM_SOCKETPORTCONFIGDATA_API
+/// Goes on each exported class. Building the module defines
+/// QORM_SOCKETPORTCONFIGDATA_BUILD; hosts define nothing, and on Windows the
+/// marker then imports the classes from the DLL.
 
 #if defined(_WIN32)
 #  if defined(QORM_SOCKETPORTCONFIGDATA_BUILD)

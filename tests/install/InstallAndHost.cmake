@@ -1,5 +1,8 @@
-# Run with cmake -P; the variables come from tests/install/CMakeLists.txt.
-foreach(var BUILD_DIR SOURCE_DIR HOST_DIR WORK_DIR GENERATOR CXX LIBDIR VERSION SOVERSION)
+# Installs the build into PREFIX, checks the library links and the
+# pkg-config file there, and builds and runs the smallest sample host with
+# the flags that pkg-config gives. Run with cmake -P; the variables come
+# from tests/install/CMakeLists.txt.
+foreach(var BUILD_DIR SOURCE_DIR PREFIX WORK_DIR CXX LIBDIR VERSION SOVERSION)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -23,26 +26,15 @@ function(expect_link path target)
     endif()
 endfunction()
 
-# Builds the host project with CMake, passing the extra cache settings, and runs it.
-function(cmake_host name)
-    run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/${name} -G ${GENERATOR}
-        -DCMAKE_CXX_COMPILER=${CXX} ${ARGN})
-    run(${CMAKE_COMMAND} --build ${WORK_DIR}/${name})
-    run(${WORK_DIR}/${name}/host)
-endfunction()
-
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-set(libdir ${prefix}/${LIBDIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+file(REMOVE_RECURSE ${PREFIX} ${WORK_DIR})
+set(libdir ${PREFIX}/${LIBDIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
 # Hosts link the unversioned name and load the SONAME.
 foreach(lib QormSocketPortConfigData QormDevService)
     expect_link(${libdir}/lib${lib}.so lib${lib}.so.${SOVERSION})
     expect_link(${libdir}/lib${lib}.so.${SOVERSION} lib${lib}.so.${VERSION})
 endforeach()
-
-cmake_host(find-package -DCMAKE_PREFIX_PATH=${prefix})
 
 # The host links the module alone and gets no run path to the sibling, so
 # it runs only if the installed module finds QormDevService beside itself.
@@ -55,8 +47,8 @@ endif()
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs QormSocketPortConfigData
     OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-file(MAKE_DIRECTORY ${WORK_DIR}/pkg-config)
-run(${CXX} ${HOST_DIR}/host.cpp ${pc_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkg-config/host)
-run(${WORK_DIR}/pkg-config/host)
-
-cmake_host(subdirectory -DQORM_SOURCE_DIR=${SOURCE_DIR})
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+file(MAKE_DIRECTORY ${WORK_DIR})
+run(${CXX} ${cxx_flags} ${SOURCE_DIR}/examples/round_trip.cpp ${pc_flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/host)
+run(${WORK_DIR}/host)

@@ -1,0 +1,62 @@
+# Release packages with CPack (presets "package" and "windows-package").
+#
+# On Linux, Debian packages: libqormsocketportconfigdata1 (the Runtime
+# component: the module and the sibling it loads), libqormsocketportconfigdata-dev
+# (the Development component, depending on the runtime of the same version)
+# and a -dbgsym package of each holding the debug information that CPack
+# strips from the shipped libraries.
+#
+# On Windows, a ZIP of the SDK: bin/ with the DLLs, their debug files and the
+# C++ runtime DLLs, lib/ with the import libraries and the package files,
+# include/qorm/.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "QormSocketPortConfigData developers")
+set(CPACK_PACKAGE_CONTACT "QormSocketPortConfigData developers <developers@qormsocketportconfigdata.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Socket-port configuration messages as lines of wide text")
+set(QORM_DESCRIPTION
+    "The request (an action and its parameters) and the response (a status\n"
+    "and its results) of a socket-port configuration exchange, as C++ value\n"
+    "types that a host feeds received lines and asks for the lines to send.\n"
+    "The library does no I/O of its own.\n\n")
+string(JOIN "" QORM_DESCRIPTION ${QORM_DESCRIPTION})
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+    "${QORM_DESCRIPTION}This package holds the library and the QormDevService\nlibrary it loads.")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "${QORM_DESCRIPTION}This package holds the headers, the link names, the\nCMake package and the pkg-config file.")
+set(CPACK_COMPONENTS_ALL Runtime Development)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    set(CPACK_PACKAGE_FILE_NAME ${QORM_SDK_NAME})
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libqormsocketportconfigdata${PROJECT_VERSION_MAJOR})
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqormsocketportconfigdata-dev)
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+    set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+    # The loader's cache learns of the libraries through the ldconfig trigger.
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+    # Debian wants a changelog in each package's documentation folder,
+    # compressed at the highest level and without a time stamp.
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+    set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+    execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog OUTPUT_FILE ${changelog}
+        COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${changelog}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME}
+        COMPONENT Runtime)
+    install(FILES ${changelog}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
+        COMPONENT Development)
+endif()
+include(CPack)

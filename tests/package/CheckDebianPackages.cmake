@@ -1,0 +1,63 @@
+# Checks the Debian packages in DIR: the runtime holds both libraries,
+# stripped; the -dbgsym package holds their debug information; the
+# development package depends on the runtime of the same version; and
+# lintian finds no error but the missing copyright file, which waits for
+# the owner's choice of license.
+cmake_minimum_required(VERSION 3.25)
+
+function(package_file name suffix out)
+    file(GLOB found ${DIR}/${name}_${VERSION}_*.${suffix})
+    if(NOT found)
+        message(FATAL_ERROR "no ${name}_${VERSION}_*.${suffix} in ${DIR}; run cpack first")
+    endif()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(field deb name out)
+    execute_process(COMMAND dpkg-deb --field ${deb} ${name}
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+package_file(${RUNTIME} deb runtime)
+package_file(${DEVELOPMENT} deb development)
+package_file(${RUNTIME}-dbgsym ddeb dbgsym)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/runtime ${WORK_DIR}/dbgsym)
+execute_process(COMMAND dpkg-deb -x ${runtime} ${WORK_DIR}/runtime COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-deb -x ${dbgsym} ${WORK_DIR}/dbgsym COMMAND_ERROR_IS_FATAL ANY)
+foreach(lib QormSocketPortConfigData QormDevService)
+    file(GLOB_RECURSE shipped ${WORK_DIR}/runtime/lib${lib}.so.${VERSION})
+    if(NOT shipped)
+        message(SEND_ERROR "${runtime} lacks lib${lib}.so.${VERSION}")
+        continue()
+    endif()
+    execute_process(COMMAND readelf -S --wide ${shipped} OUTPUT_VARIABLE sections)
+    if(sections MATCHES "\\.debug_info")
+        message(SEND_ERROR "lib${lib}.so.${VERSION} is shipped with its debug information")
+    endif()
+    execute_process(COMMAND readelf -n ${shipped} OUTPUT_VARIABLE notes)
+    string(REGEX MATCH "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)" _ "${notes}")
+    if(NOT EXISTS ${WORK_DIR}/dbgsym/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+        message(SEND_ERROR "${dbgsym} lacks the debug information of lib${lib}.so.${VERSION}")
+    endif()
+endforeach()
+
+field(${development} Depends depends)
+if(NOT depends MATCHES "(^|, )${RUNTIME} \\(= ${VERSION}\\)")
+    message(SEND_ERROR "${DEVELOPMENT} depends on '${depends}', not on ${RUNTIME} (= ${VERSION})")
+endif()
+field(${runtime} Depends depends)
+if(NOT depends MATCHES "libstdc\\+\\+6")
+    message(SEND_ERROR "${RUNTIME} depends on '${depends}', which dpkg-shlibdeps did not fill in")
+endif()
+
+execute_process(COMMAND lintian --tag-display-limit 0 ${runtime} ${development}
+    OUTPUT_VARIABLE report ERROR_VARIABLE report)
+message(STATUS "lintian:\n${report}")
+string(REGEX MATCHALL "(^|\n)E: [^\n]+" errors "${report}")
+list(FILTER errors EXCLUDE REGEX ": no-copyright-file$")
+if(errors)
+    message(SEND_ERROR "lintian errors:${errors}")
+endif()
