@@ -20,6 +20,8 @@ endforeach()
 file(STRINGS ${SOURCE_DIR}/.ci/run lines)
 set(run "")
 foreach(line IN LISTS lines)
+    # The Quick start's lines install their packages first.
+    string(REGEX REPLACE "^tools/packages [a-z ]+ && " "" line "${line}")
     if(line MATCHES "^(cmake|ctest) ")
         list(APPEND run "${line}")
     endif()

@@ -223,30 +223,33 @@ TEST(Module, HoldsNoDataOfItsOwn)
     EXPECT_EQ(headers.output.find(" TLS "), std::string::npos) << headers.output;
 }
 
-TEST(Module, LoadsAndUnloadsBesideItsSibling)
+// Loads a copy of the module in a process and a folder of its own, beside
+// `sibling` under the sibling's SONAME, or alone when `sibling` is empty.
+CommandResult LoadCopyBeside(const fs::path& sibling)
 {
     const ScratchFolder folder;
     const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
-    folder.Add(kSibling, QORM_SIBLING_SONAME);
-    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    if (!sibling.empty())
+        folder.Add(sibling, QORM_SIBLING_SONAME);
+    return RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+}
+
+TEST(Module, LoadsAndUnloadsBesideItsSibling)
+{
+    const CommandResult load = LoadCopyBeside(kSibling);
     EXPECT_EQ(load.status, 0) << load.output;
 }
 
 TEST(Module, DoesNotLoadWithoutItsSibling)
 {
-    const ScratchFolder folder;
-    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
-    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    const CommandResult load = LoadCopyBeside({});
     EXPECT_EQ(load.status, 1) << load.output;
     EXPECT_NE(load.output.find(QORM_SIBLING_SONAME), std::string::npos) << load.output;
 }
 
 TEST(Module, DoesNotLoadBesideASiblingWithoutTrimSpace)
 {
-    const ScratchFolder folder;
-    const fs::path module = folder.Add(kModule, QORM_MODULE_SONAME);
-    folder.Add(QORM_SIBLING_WITHOUT_TRIM_FILE, QORM_SIBLING_SONAME);
-    const CommandResult load = RunCommand(Quoted(LOAD_MODULE_PROGRAM) + " " + Quoted(module));
+    const CommandResult load = LoadCopyBeside(QORM_SIBLING_WITHOUT_TRIM_FILE);
     EXPECT_EQ(load.status, 1) << load.output;
     EXPECT_NE(load.output.find("TrimSpace"), std::string::npos) << load.output;
 }
