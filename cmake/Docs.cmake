@@ -1,6 +1,6 @@
 # The API reference (preset "docs"): Doxygen renders the public headers as
-# HTML into html/ in the build tree (build/docs/html with the preset). Any warning fails the build, an
-# undocumented public member among them.
+# HTML into html/ in the build tree, build/docs/html with the preset. Any
+# warning fails the build, an undocumented public member among them.
 find_package(Doxygen REQUIRED)
 set(DOXYGEN_PROJECT_NAME ${PROJECT_NAME})
 set(DOXYGEN_PROJECT_NUMBER ${PROJECT_VERSION})
