@@ -12,10 +12,12 @@ set(DOXYGEN_WARN_NO_PARAMDOC NO)
 set(DOXYGEN_WARN_AS_ERROR YES)
 set(DOXYGEN_STRIP_FROM_PATH ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
 set(DOXYGEN_STRIP_FROM_INC_PATH ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
-# The export marker expands to nothing, so the classes read as declared.
+# The export marker and the class brackets expand to nothing, so the
+# classes read as declared.
 set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
-set(DOXYGEN_PREDEFINED QORM_SOCKETPORTCONFIGDATA_API=)
+set(DOXYGEN_PREDEFINED QORM_SOCKETPORTCONFIGDATA_API= QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS=
+    QORM_SOCKETPORTCONFIGDATA_END_CLASS=)
 doxygen_add_docs(docs
     ${PROJECT_SOURCE_DIR}/include/qorm
     ${PROJECT_BINARY_DIR}/include/qorm/Version.h

@@ -21,7 +21,7 @@ install(TARGETS QormSocketPortConfigData QormDevService
     FILE_SET HEADERS COMPONENT Development)
 
 if(WIN32)
-    qorm_install_stripped(QormSocketPortConfigData QormDevService)
+    qorm_install_debug_files(QormSocketPortConfigData QormDevService)
 endif()
 
 install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR}
@@ -36,6 +36,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVers
 install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
     ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVersion.cmake
     DESTINATION ${QORM_PACKAGE_DIR} COMPONENT Development)
+
+# A Visual C++ host takes the library through the CMake package; the .pc
+# file's flags are for the GNU toolchains.
+if(MSVC)
+    return()
+endif()
 
 # The .pc file finds its prefix from its own folder, so an installed tree
 # still works after `cmake --install --prefix` or when moved as a whole.

@@ -6,9 +6,10 @@
 # and a -dbgsym package of each holding the debug information that CPack
 # strips from the shipped libraries.
 #
-# On Windows, a ZIP of the SDK: bin/ with the DLLs, their debug files and the
-# C++ runtime DLLs, lib/ with the import libraries and the package files,
-# include/qorm/.
+# On Windows, a ZIP of the SDK for hosts of the same toolchain: bin/ with the
+# DLLs and their debug files (and with mingw-w64 the C++ runtime DLLs), lib/
+# with the import libraries and the package files, include/qorm/; the
+# Visual C++ SDK adds a README.txt on the runtime its hosts need.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "QormSocketPortConfigData developers")
 set(CPACK_PACKAGE_CONTACT "QormSocketPortConfigData developers <developers@qormsocketportconfigdata.org>")
@@ -28,7 +29,14 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
-    set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+    if(MSVC)
+        set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-msvc)
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-msvc.txt.in
+            ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+        install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)
+    else()
+        set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-mingw)
+    endif()
     set(CPACK_PACKAGE_FILE_NAME ${QORM_SDK_NAME})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

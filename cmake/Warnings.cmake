@@ -1,6 +1,11 @@
-# qorm_warnings(<target>): the warning flags every target of this project
-# uses. CMAKE_COMPILE_WARNING_AS_ERROR, which the presets set, makes them
-# errors.
+# qorm_warnings(<target>): the warning and language flags every target of
+# this project uses, by compiler family. CMAKE_COMPILE_WARNING_AS_ERROR,
+# which the presets set, makes the warnings errors.
 function(qorm_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(MSVC)
+        # Standard conformance, C++ exceptions only, sources read as UTF-8.
+        target_compile_options(${target} PRIVATE /W4 /permissive- /EHsc /utf-8)
+    else()
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    endif()
 endfunction()

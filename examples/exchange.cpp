@@ -374,8 +374,8 @@ std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv)
 } // namespace
 
 #ifdef _WIN32
-// Windows hands a program its command line as UTF-16; -municode makes wmain
-// the entry point.
+// Windows hands a program its command line as UTF-16 through wmain, the
+// entry point under Visual C++ and, with -municode, under mingw-w64.
 int wmain(int argc, wchar_t** argv)
 {
     return RunReportingErrors([argc, argv] { return Utf8Arguments(argc, argv); });

@@ -161,6 +161,7 @@ template <typename Traits> struct Attempts {
     struct Operation {
         const char* name;
         std::function<bool(long)> attempt; // true once the operation completed
+        bool grouped = false;              // runs under a grouping global locale
     };
 
     static std::vector<Operation> All()
@@ -186,7 +187,7 @@ template <typename Traits> struct Attempts {
             {"OnDataLineReady awaiting the count",
              [](long n) { return OnDataLineReady(n, {kHeader}, L" 0000000000003 "); }},
             {"OnDataLineReady awaiting a grouped count",
-             UnderGroupingLocale([](long n) { return OnDataLineReady(n, {kHeader}, L"1,234"); })},
+             [](long n) { return OnDataLineReady(n, {kHeader}, L"1,234"); }, true},
             {"OnDataLineReady collecting items",
              [](long n) {
                  return OnDataLineReady(n, {kHeader, L"9", kItems[0]}, kItems[1]);
@@ -197,10 +198,10 @@ template <typename Traits> struct Attempts {
              }},
             {"GetDataLines", [=](long n) { return GetDataLines(n, complete); }},
             {"GetDataLines with a grouped count line",
-             UnderGroupingLocale([=](long n) { return GetDataLines(n, thousand); })},
+             [=](long n) { return GetDataLines(n, thousand); }, true},
             {"GetStringForDebug", [=](long n) { return ReadText(n, collecting, Debug); }},
             {"GetStringForDebug with a grouped count",
-             UnderGroupingLocale([=](long n) { return ReadText(n, grouped, Debug); })},
+             [=](long n) { return ReadText(n, grouped, Debug); }, true},
             {"GetAction or GetStatus",
              [=](long n) { return ReadText(n, collecting, Traits::Header); }},
         };
@@ -212,16 +213,6 @@ template <typename Traits> struct Attempts {
     {
         return std::locale(std::locale::classic(), new ThousandsGrouping);
     }
-
-    // Off the classic locale the conversions go through wide string streams.
-    template <typename Attempt>
-    static std::function<bool(long)> UnderGroupingLocale(Attempt attempt)
-    {
-        return [attempt](long n) {
-            const GlobalLocale grouping(GroupingLocale());
-            return attempt(n);
-        };
-    }
 };
 
 template <typename Traits> class AllocationFailureTest : public ::testing::Test {
@@ -232,6 +223,18 @@ TYPED_TEST(AllocationFailureTest, EveryOperationSurvivesEachFailingAllocation)
 {
     for (const auto& operation : Attempts<TypeParam>::All()) {
         SCOPED_TRACE(operation.name);
+        // Off the classic locale the conversions go through wide string
+        // streams. The locale is in force for the whole row, so that what
+        // the runtime does to install it is not counted against a run.
+        std::optional<GlobalLocale> grouping;
+        if (operation.grouped)
+            grouping.emplace(Attempts<TypeParam>::GroupingLocale());
+        // What the runtime keeps for the rest of the process, it may make on
+        // an operation's first run (Visual C++'s library makes a locale's
+        // number facets when a stream first asks for them), so a run without
+        // failures goes first and the count of live blocks sees only what
+        // the operation itself holds.
+        ASSERT_TRUE(operation.attempt(0));
         long failures = 0;
         for (long n = 1;; ++n) {
             SCOPED_TRACE(testing::Message() << "failing allocation " << n);
@@ -321,6 +324,19 @@ TYPED_TEST(AllocationFailureTest, LengthErrorsOfTheRuntimeLeaveMessagesAsTheyWer
     const auto awaitingCountWas = Attempt::Take(awaitingCount);
     const auto completeWas = Attempt::Take(complete);
     const Lines earlier = {L"an-earlier-line-of-the-caller"};
+    {
+        // The same conversions once through streams that succeed: what the
+        // runtime makes on their first use and keeps for the rest of the
+        // process (Visual C++'s library makes the number facets then) is
+        // not the messages' to release.
+        const GlobalLocale unnamedClassic(
+            std::locale(std::locale::classic(), new std::numpunct<wchar_t>));
+        Message warm = awaitingCount;
+        Lines warmLines;
+        warm.OnDataLineReady(L"12");
+        complete.GetStringForDebug();
+        complete.GetDataLines(warmLines);
+    }
     const long live = heap.live;
     auto lines = std::make_unique<Lines>(earlier);
     {

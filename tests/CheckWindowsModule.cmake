@@ -1,15 +1,22 @@
-# Reads the built DLL pair with the cross objdump and checks what the loader
-# and a host rely on: 64-bit PE files, no thread-local storage directory
-# (which would make the loader refuse DisableThreadLibraryCalls), a version
-# resource, an export table holding exactly the names of the export list
-# (each by name, none by number alone) that make up the eleven members of
-# each class, and load-time imports of the sibling and the shared C++ runtime.
+# Reads the built DLL pair with LLVM's tools and checks what the loader and a
+# host rely on: 64-bit PE files, no thread-local storage directory (which
+# would make the loader refuse DisableThreadLibraryCalls), a version
+# resource, an export table that holds the eleven members of each class and
+# nothing else (each by name, none by number alone), and load-time imports of
+# the sibling, the kernel and the shared C++ runtime alone.
 #
-# Both DLLs keep the toolchain's standard start-up code, which their symbol
-# tables show.
+# The names are demangled in the scheme the compiler used: the Itanium one of
+# mingw-w64, where a constructor or the destructor is exported in its
+# complete-object and its base-object form, or Visual C++'s, where each
+# member has one name.
 #
-# cmake -D OBJDUMP=<objdump> -D NM=<nm> -D CXXFILT=<c++filt> -D MODULE=<dll>
-#       -D SIBLING=<dll> -D EXPECTED_EXPORTS=<export list> -P CheckWindowsModule.cmake
+# cmake -D OBJDUMP=<llvm-objdump> -D NM=<llvm-nm> -D CXXFILT=<llvm-cxxfilt>
+#       -D UNDNAME=<llvm-undname> -D MODULE=<dll> -D SIBLING=<dll>
+#       -D "RUNTIME=<regex of the runtime's DLL names>"
+#       [-D "STARTUP=<symbol>;..."] -P CheckWindowsModule.cmake
+#
+# STARTUP names symbols of the toolchain's standard start-up code that each
+# DLL's symbol table must hold (mingw-w64, whose DLLs keep one).
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -52,74 +59,112 @@ read_headers(${SIBLING} sibling)
 read_headers(${MODULE} module)
 set(sibling_file ${SIBLING})
 set(module_file ${MODULE})
-foreach(headers IN ITEMS sibling module)
-    execute_process(COMMAND ${NM} ${${headers}_file}
-        OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-    # Pseudo-relocations, the DLL's own at-exit table and constructors.
-    foreach(startup IN ITEMS _pei386_runtime_relocator _execute_onexit_table __do_global_ctors)
-        if(NOT symbols MATCHES " ${startup}\n")
-            fail("${headers} lacks the standard start-up code's ${startup}")
+foreach(dll IN ITEMS sibling module)
+    set(headers "${${dll}}")
+    if(NOT headers MATCHES "file format coff-x86-64" OR NOT headers MATCHES "\\(PE32\\+\\)")
+        fail("${dll} is not a 64-bit PE file")
+    endif()
+    directory_size("${headers}" 9 tls)
+    if(NOT tls STREQUAL "00000000")
+        fail("${dll} has a thread-local storage directory of 0x${tls} bytes")
+    endif()
+    directory_size("${headers}" 2 resources)
+    if(resources STREQUAL "00000000")
+        fail("${dll} has no resources, so no version resource")
+    endif()
+
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+    list(TRANSFORM imports REPLACE "^DLL Name: " "")
+    foreach(import IN LISTS imports)
+        if(NOT import MATCHES "^(QormDevService|KERNEL32)\\.dll$" AND NOT import MATCHES "${RUNTIME}")
+            fail("${dll} imports ${import}, which is neither the sibling, the kernel nor the runtime")
         endif()
     endforeach()
-    if(NOT ${headers} MATCHES "file format pei-x86-64")
-        fail("${headers} is not a 64-bit PE file")
-    endif()
-    directory_size("${${headers}}" 9 tls)
-    if(NOT tls STREQUAL "00000000")
-        fail("${headers} has a thread-local storage directory of 0x${tls} bytes")
-    endif()
-    if(${headers} MATCHES "[ \t]TlsGetValue\n")
-        fail("${headers} imports TlsGetValue")
-    endif()
-    directory_size("${${headers}}" 2 resources)
-    if(resources STREQUAL "00000000")
-        fail("${headers} has no resources, so no version resource")
+    set(${dll}_imports ${imports})
+
+    if(STARTUP)
+        execute_process(COMMAND ${NM} ${${dll}_file}
+            OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+        foreach(startup IN LISTS STARTUP)
+            if(NOT symbols MATCHES " ${startup}\n")
+                fail("${dll} lacks the standard start-up code's ${startup}")
+            endif()
+        endforeach()
     endif()
 endforeach()
 
-if(NOT module MATCHES "\nName[ \t]+[0-9a-f]+ QormSocketPortConfigData\\.dll\n")
+foreach(import IN ITEMS QormDevService.dll KERNEL32.dll)
+    if(NOT import IN_LIST module_imports)
+        fail("the module does not import ${import}")
+    endif()
+endforeach()
+list(FILTER module_imports INCLUDE REGEX "${RUNTIME}")
+if(NOT module_imports)
+    fail("the module imports nothing of the C++ runtime")
+endif()
+section("${module}" "DLL Name: QormDevService.dll" sibling_imports)
+if(NOT sibling_imports MATCHES "[ \t](_ZN4qorm10StringUtil9TrimSpaceE|\\?TrimSpace@StringUtil@qorm@@)")
+    fail("the module does not take TrimSpace from QormDevService.dll by name")
+endif()
+
+section("${module}" "Export Table:" exports)
+if(NOT exports MATCHES "\n DLL name: QormSocketPortConfigData\\.dll\n")
     fail("the export table does not name the module QormSocketPortConfigData.dll")
 endif()
-
-# An export by number alone has an address but no name.
-string(REGEX MATCH "Export Address Table[ \t]+([0-9a-f]+)" _ "${module}")
-set(addresses ${CMAKE_MATCH_1})
-string(REGEX MATCH "\\[Name Pointer/Ordinal\\] Table[ \t]+([0-9a-f]+)" _ "${module}")
-if(NOT addresses STREQUAL CMAKE_MATCH_1)
-    fail("0x${addresses} exports but 0x${CMAKE_MATCH_1} names")
-endif()
-
-section("${module}" "[Ordinal/Name Pointer] Table" names)
-string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" rows "${names}")
+# Rows of ordinal, address and name; a row without an address is an unused
+# ordinal, and one with an address but no name an export by number alone.
+string(REGEX MATCHALL "\n +[0-9]+ +0x[0-9a-f]+[^\n]*" rows "${exports}")
 set(exported "")
 foreach(row IN LISTS rows)
-    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${row}")
-    list(APPEND exported ${name})
+    if(row MATCHES "^\n +([0-9]+) +0x[0-9a-f]+  (.+)$")
+        list(APPEND exported "${CMAKE_MATCH_2}")
+    else()
+        string(STRIP "${row}" row)
+        fail("export by number alone: ${row}")
+    endif()
+endforeach()
+if(NOT exported)
+    fail("the module exports nothing")
+endif()
+
+# Members, not names: under the Itanium scheme a constructor or the
+# destructor is one member exported in two forms, which demangle alike.
+set(itanium ${exported})
+list(FILTER itanium INCLUDE REGEX "^_Z")
+set(microsoft ${exported})
+list(FILTER microsoft INCLUDE REGEX "^\\?")
+set(demangled "")
+foreach(scheme IN ITEMS itanium microsoft)
+    if(NOT ${scheme})
+        continue()
+    endif()
+    if(scheme STREQUAL "itanium")
+        set(demangler ${CXXFILT})
+    else()
+        set(demangler ${UNDNAME})
+    endif()
+    execute_process(COMMAND ${demangler} ${${scheme}}
+        OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
+    # llvm-undname echoes each name on a line of its own before its meaning.
+    string(REGEX REPLACE "(^|\n)\\?[^\n]*" "" text "${text}")
+    string(REGEX REPLACE "\n+" ";" text "${text}")
+    list(REMOVE_ITEM text "")
+    list(APPEND demangled ${text})
+endforeach()
+set(plain ${exported})
+list(FILTER plain EXCLUDE REGEX "^(_Z|\\?)")
+list(APPEND demangled ${plain})
+foreach(name IN LISTS demangled)
+    if(NOT name MATCHES "(^| )qorm::(SocketPortConfigRequest|SocketPortConfigResponse)::")
+        fail("exported, but no member of the two classes: ${name}")
+    endif()
 endforeach()
 
-file(STRINGS ${EXPECTED_EXPORTS} expected REGEX "^_Z")
-set(extra ${exported})
-list(REMOVE_ITEM extra ${expected})
-set(missing ${expected})
-list(REMOVE_ITEM missing ${exported})
-foreach(name IN LISTS extra)
-    fail("exported but not in the export list: ${name}")
-endforeach()
-foreach(name IN LISTS missing)
-    fail("in the export list but not exported: ${name}")
-endforeach()
-
-# Members, not names: a constructor or the destructor is one member exported
-# in two forms, which demangle alike.
-execute_process(COMMAND ${CXXFILT} ${exported}
-    OUTPUT_VARIABLE demangled RESULT_VARIABLE rc COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX REPLACE "\n$" "" demangled "${demangled}")
-string(REPLACE "\n" ";" demangled "${demangled}")
 set(members ${demangled})
 list(REMOVE_DUPLICATES members)
 foreach(class IN ITEMS SocketPortConfigRequest SocketPortConfigResponse)
     set(own ${members})
-    list(FILTER own INCLUDE REGEX "^qorm::${class}::")
+    list(FILTER own INCLUDE REGEX "(^| )qorm::${class}::")
     list(LENGTH own count)
     if(NOT count EQUAL 11)
         fail("${count} members of qorm::${class} exported, not 11")
@@ -136,25 +181,16 @@ foreach(member IN LISTS members)
             math(EXPR count "${count} + 1")
         endif()
     endforeach()
-    string(REGEX MATCH "^qorm::(SocketPortConfigRequest::~?SocketPortConfigRequest|SocketPortConfigResponse::~?SocketPortConfigResponse)\\(" special "${member}")
-    if(special AND NOT count EQUAL 2)
+    string(REGEX MATCH "qorm::(SocketPortConfigRequest::~?SocketPortConfigRequest|SocketPortConfigResponse::~?SocketPortConfigResponse)\\(" special "${member}")
+    if(special AND itanium AND NOT count EQUAL 2)
         fail("${member} exported in ${count} forms, not complete-object and base-object")
-    elseif(NOT special AND NOT count EQUAL 1)
+    elseif((NOT special OR microsoft) AND NOT count EQUAL 1)
         fail("${member} exported ${count} times")
     endif()
 endforeach()
 
-foreach(import IN ITEMS QormDevService.dll libstdc++-6.dll)
-    string(FIND "${module}" "\tDLL Name: ${import}\n" at)
-    if(at EQUAL -1)
-        fail("the module does not import ${import}")
-    endif()
-endforeach()
-section("${module}" "DLL Name: QormDevService.dll" sibling_imports)
-if(NOT sibling_imports MATCHES " _ZN4qorm10StringUtil9TrimSpaceE")
-    fail("the module does not take TrimSpace from QormDevService.dll")
-endif()
-
 if(failures)
     message(FATAL_ERROR "${MODULE}:${failures}")
 endif()
+list(JOIN members "\n  " members)
+message(STATUS "${MODULE} exports:\n  ${members}")

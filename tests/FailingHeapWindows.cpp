@@ -1,11 +1,11 @@
 // The failing heap on Windows. A DLL binds operator new when it is linked,
 // so a replacement in the executable would never reach the module. Every
-// operator new and delete of the process is the one of the shared C++
-// runtime, libstdc++-6.dll, which takes its memory from the C runtime's
-// malloc and free. Redirecting those two imports of the runtime DLL puts the
-// failing heap under every C++ allocation, and a failure then makes the
-// runtime's own operator new raise std::bad_alloc.
+// allocation of the process ends in the C runtime's malloc and free, though,
+// through the import tables of the modules listed below; redirecting those
+// imports puts the failing heap under every C++ allocation, and a failure
+// then makes the toolchain's own operator new raise std::bad_alloc.
 #include "FailingHeap.h"
+#include "Wine.h"
 
 #include <windows.h>
 
@@ -21,14 +21,17 @@ using Free = void(__cdecl*)(void*);
 Malloc realMalloc = nullptr;
 Free realFree = nullptr;
 
-void* __cdecl FailingMalloc(std::size_t size)
+void* __cdecl CountingMalloc(std::size_t size)
 {
-    if (!heap.Admit(size))
-        return nullptr;
     void* p = realMalloc(size);
     if (p)
         ++heap.live;
     return p;
+}
+
+void* __cdecl FailingMalloc(std::size_t size)
+{
+    return heap.Admit(size) ? CountingMalloc(size) : nullptr;
 }
 
 void __cdecl CountingFree(void* p)
@@ -66,11 +69,45 @@ void** ImportSlot(HMODULE module, const char* dll, const char* function)
     return nullptr;
 }
 
-template <typename Function> Function Redirect(const char* function, Function replacement)
+// A module whose imports of malloc and free every C++ allocation passes
+// through, and the DLL it takes them from.
+struct HeapImport {
+    const wchar_t* module; // null: the executable
+    const char* dll;
+    bool failsUnderWine;
+};
+
+#if defined(__MINGW32__)
+// Every operator new and delete of the process is the one of the shared
+// C++ runtime, libstdc++-6.dll, which takes its memory from msvcrt.dll.
+const HeapImport kHeapImports[] = {{L"libstdc++-6.dll", "msvcrt.dll", true}};
+#else
+// Visual C++ links operator new and delete into each module, where they call
+// the UCRT's malloc and free; the shared C++ runtime, msvcp140.dll,
+// allocates from the UCRT as well.
+//
+// Wine's msvcp140.dll differs from Microsoft's here: its ios_base::_Init
+// stores the pointer to a stream's locale only once the locale's allocation
+// has returned, so a failure there leaves the stream's destructor a stale
+// pointer to delete and crashes the process. Microsoft's _Init (in
+// <xiosbase>) clears the pointer before it allocates. Under Wine the
+// runtime's own allocations are therefore counted but never failed; every
+// allocation of the module, its sibling and this test still fails in turn.
+const HeapImport kHeapImports[] = {
+    {nullptr, "api-ms-win-crt-heap-l1-1-0.dll", true},
+    {L"QormSocketPortConfigData.dll", "api-ms-win-crt-heap-l1-1-0.dll", true},
+    {L"QormDevService.dll", "api-ms-win-crt-heap-l1-1-0.dll", true},
+    {L"msvcp140.dll", "ucrtbase.dll", false},
+};
+#endif
+
+template <typename Function>
+Function Redirect(const HeapImport& import, const char* function, Function replacement)
 {
-    void** slot = ImportSlot(GetModuleHandleW(L"libstdc++-6.dll"), "msvcrt.dll", function);
+    void** slot = ImportSlot(GetModuleHandleW(import.module), import.dll, function);
     if (slot == nullptr) {
-        std::fprintf(stderr, "libstdc++-6.dll does not import %s from msvcrt.dll\n", function);
+        std::fprintf(stderr, "%ls does not import %s from %s\n",
+                     import.module ? import.module : L"the executable", function, import.dll);
         std::abort();
     }
     DWORD protection = 0;
@@ -81,10 +118,14 @@ template <typename Function> Function Redirect(const char* function, Function re
     return original;
 }
 
-// Before main, so that every test finds it in place.
+// Before main, so that every test finds it in place. All the modules bind
+// the same two functions, so any of them gives the real ones.
 const bool installed = [] {
-    realMalloc = Redirect<Malloc>("malloc", FailingMalloc);
-    realFree = Redirect<Free>("free", CountingFree);
+    for (const HeapImport& import : kHeapImports) {
+        const bool fails = import.failsUnderWine || !RunsUnderWine();
+        realMalloc = Redirect<Malloc>(import, "malloc", fails ? FailingMalloc : CountingMalloc);
+        realFree = Redirect<Free>(import, "free", CountingFree);
+    }
     return true;
 }();
 

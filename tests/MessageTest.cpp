@@ -2,6 +2,7 @@
 // then what tells the two apart.
 #include "GlobalLocale.h"
 #include "MessageTraits.h"
+#include "Wine.h"
 
 #include <climits>
 #include <cstddef>
@@ -190,6 +191,20 @@ const CountLine kCountLines[] = {
 };
 // clang-format on
 
+// The count a row's line leaves. A number beyond the range of int leaves
+// the nearest limit, as the standard's num_get stores it, and so does
+// Microsoft's msvcp140.dll (num_get in <xlocnum>); Wine's msvcp140.dll
+// stores 0 there instead.
+int CountLeftBy(const CountLine& row)
+{
+#if defined(_MSVC_STL_VERSION)
+    const bool beyondInt = !row.taken && (row.count == INT_MAX || row.count == INT_MIN);
+    if (beyondInt && RunsUnderWine())
+        return 0;
+#endif
+    return row.count;
+}
+
 TYPED_TEST(MessageTest, ReadsTheCountLine)
 {
     // An unnamed copy of the classic locale reads numbers the same way but
@@ -206,13 +221,14 @@ TYPED_TEST(MessageTest, ReadsTheCountLine)
             typename TestFixture::Message m;
             ASSERT_TRUE(m.OnDataLineReady(L"H"));
             EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
-            this->ExpectFields(m, L"H", row.count, {});
-            EXPECT_EQ(m.IsDataFinished(), row.count == 0);
+            const int count = CountLeftBy(row);
+            this->ExpectFields(m, L"H", count, {});
+            EXPECT_EQ(m.IsDataFinished(), count == 0);
             // What the next line is taken as follows from the count alone.
-            if (row.count < 0) {
+            if (count < 0) {
                 EXPECT_TRUE(m.OnDataLineReady(L"0"));
                 EXPECT_TRUE(m.IsDataFinished());
-            } else if (row.count > 0) {
+            } else if (count > 0) {
                 EXPECT_TRUE(m.OnDataLineReady(L"item"));
                 EXPECT_EQ(TypeParam::Items(m), Lines{L"item"});
             }

@@ -2,28 +2,54 @@
 // it cannot load without, thread notifications and the version resource.
 // Nothing of the project is linked in, so neither the module nor its sibling
 // is in the process before a test loads it.
+#include "Wine.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <filesystem>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const wchar_t kModule[] = L"QormSocketPortConfigData.dll";
 const wchar_t kSibling[] = L"QormDevService.dll";
 
 // The folder of this test, where the build puts both libraries.
-fs::path BuildFolder()
+std::wstring BuildFolder()
 {
     std::wstring path(MAX_PATH, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring InFolder(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + L'\\' + name;
+}
+
+std::wstring InBuildFolder(const std::wstring& name)
+{
+    return InFolder(BuildFolder(), name);
+}
+
+// The names of the DLLs and of the tests are ASCII.
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string CurrentTestName()
+{
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 bool IsLoaded(const wchar_t* name)
@@ -34,7 +60,7 @@ bool IsLoaded(const wchar_t* name)
 TEST(WindowsModule, LoadsAndUnloadsWithNoMessageMade)
 {
     ASSERT_FALSE(IsLoaded(kModule));
-    const HMODULE module = LoadLibraryW((BuildFolder() / kModule).c_str());
+    const HMODULE module = LoadLibraryW(InBuildFolder(kModule).c_str());
     ASSERT_NE(module, nullptr) << "error " << GetLastError();
     EXPECT_TRUE(IsLoaded(kSibling)) << "the sibling is bound at load time";
     EXPECT_TRUE(FreeLibrary(module));
@@ -47,7 +73,7 @@ TEST(WindowsModule, LoadsAndUnloadsWithNoMessageMade)
 // no longer call into the DLL.
 TEST(WindowsModule, ThreadsOfTheHostDoNotReachEitherDll)
 {
-    const HMODULE module = LoadLibraryW((BuildFolder() / kModule).c_str());
+    const HMODULE module = LoadLibraryW(InBuildFolder(kModule).c_str());
     ASSERT_NE(module, nullptr) << "error " << GetLastError();
     EXPECT_TRUE(DisableThreadLibraryCalls(module)) << "error " << GetLastError();
     EXPECT_TRUE(DisableThreadLibraryCalls(GetModuleHandleW(kSibling)))
@@ -75,8 +101,8 @@ std::wstring VersionString(const std::vector<char>& info, const std::wstring& na
 TEST(WindowsModule, BothDllsCarryTheProjectsVersion)
 {
     for (const wchar_t* dll : {kModule, kSibling}) {
-        SCOPED_TRACE(testing::Message() << std::filesystem::path(dll).string());
-        const std::wstring file = (BuildFolder() / dll).wstring();
+        SCOPED_TRACE(Narrow(dll));
+        const std::wstring file = InBuildFolder(dll);
         std::vector<char> info(GetFileVersionInfoSizeW(file.c_str(), nullptr));
         ASSERT_FALSE(info.empty()) << "no version resource, error " << GetLastError();
         ASSERT_TRUE(
@@ -91,7 +117,7 @@ TEST(WindowsModule, BothDllsCarryTheProjectsVersion)
         EXPECT_EQ(version->dwProductVersionMS, version->dwFileVersionMS);
         EXPECT_EQ(version->dwProductVersionLS, version->dwFileVersionLS);
 
-        const std::wstring name = std::filesystem::path(dll).stem().wstring();
+        const std::wstring name = std::wstring(dll).substr(0, std::wcslen(dll) - 4);
         EXPECT_EQ(VersionString(info, L"FileVersion"), QORM_VERSION);
         EXPECT_EQ(VersionString(info, L"ProductVersion"), QORM_VERSION);
         EXPECT_EQ(VersionString(info, L"ProductName"), L"QormSocketPortConfigData");
@@ -106,29 +132,40 @@ class LonelyFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::remove_all(m_folder);
-        fs::create_directory(m_folder);
-        fs::copy_file(BuildFolder() / kModule, m_folder / kModule);
+        Remove();
+        ASSERT_TRUE(CreateDirectoryW(m_folder.c_str(), nullptr)) << "error " << GetLastError();
+        CopyBeside(kModule);
     }
 
     // Wine keeps the image of a load that failed mapped until the process
     // ends, so the folder may only go in the next run's SetUp.
-    void TearDown() override
+    void TearDown() override { Remove(); }
+
+    void CopyBeside(const std::wstring& name, const std::wstring& as = {}) const
     {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
+        const std::wstring to = InFolder(m_folder, as.empty() ? name : as);
+        ASSERT_TRUE(CopyFileW(InBuildFolder(name).c_str(), to.c_str(), TRUE))
+            << "error " << GetLastError();
     }
 
     // Looks for the module's imports only beside it and in the system
     // folder, never beside this test, where the build's sibling lies.
     HMODULE Load() const
     {
-        return LoadLibraryExW((m_folder / kModule).c_str(), nullptr,
+        return LoadLibraryExW(InFolder(m_folder, kModule).c_str(), nullptr,
                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
 
-    const fs::path m_folder =
-        BuildFolder() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+private:
+    // The folder holds at most the module and a sibling.
+    void Remove() const
+    {
+        for (const wchar_t* name : {kModule, kSibling})
+            DeleteFileW(InFolder(m_folder, name).c_str());
+        RemoveDirectoryW(m_folder.c_str());
+    }
+
+    const std::wstring m_folder = InBuildFolder(Widen(CurrentTestName()));
 };
 
 TEST_F(LonelyFolder, DoesNotLoadWithoutItsSiblingBesideIt)
@@ -140,15 +177,10 @@ TEST_F(LonelyFolder, DoesNotLoadWithoutItsSiblingBesideIt)
 
     // The same copy loads once the sibling lies beside it: nothing else
     // was missing.
-    fs::copy_file(BuildFolder() / kSibling, m_folder / kSibling);
+    CopyBeside(kSibling);
     const HMODULE module = Load();
     ASSERT_NE(module, nullptr) << "error " << GetLastError();
     EXPECT_TRUE(FreeLibrary(module));
-}
-
-bool RunsUnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // A DLL under the sibling's name that lacks TrimSpace: the loader refuses
@@ -159,7 +191,7 @@ TEST_F(LonelyFolder, DoesNotLoadBesideASiblingWithoutTrimSpace)
         GTEST_SKIP() << "Wine's loader binds an import it cannot find to a stub and loads the "
                         "module, where Windows refuses it; WindowsModule.Files checks that the "
                         "module imports TrimSpace from QormDevService.dll by name";
-    fs::copy_file(BuildFolder() / L"sibling_without_trim.dll", m_folder / kSibling);
+    CopyBeside(L"sibling_without_trim.dll", kSibling);
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(Load(), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));

@@ -12,6 +12,8 @@
 
 namespace qorm {
 
+QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS
+
 /// A plain value: copies are deep, and there are no move operations (a
 /// temporary is copied). Hosts embed it by value, so the three fields and
 /// their order are part of the binary interface.
@@ -79,6 +81,8 @@ private:
     int m_parameterCount;                   // declared count; negative until set
     std::vector<std::wstring> m_parameters; // items in order of arrival
 };
+
+QORM_SOCKETPORTCONFIGDATA_END_CLASS
 
 } // namespace qorm
 

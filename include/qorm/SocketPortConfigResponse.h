@@ -11,6 +11,8 @@
 
 namespace qorm {
 
+QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS
+
 /// A plain value: copies are deep, and there are no move operations (a
 /// temporary is copied). Hosts embed it by value, so the three fields and
 /// their order are part of the binary interface.
@@ -78,6 +80,8 @@ private:
     int m_resultCount;                   // declared count; negative until set
     std::vector<std::wstring> m_results; // items in order of arrival
 };
+
+QORM_SOCKETPORTCONFIGDATA_END_CLASS
 
 } // namespace qorm
 
