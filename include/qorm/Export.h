@@ -25,7 +25,8 @@
 // take those types from one standard library in its shared form, so the
 // warning does not apply here; each header turns it off around its class.
 #if defined(_MSC_VER)
-#  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS __pragma(warning(push)) __pragma(warning(disable : 4251))
+#  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS                                                    \
+    __pragma(warning(push)) __pragma(warning(disable : 4251))
 #  define QORM_SOCKETPORTCONFIGDATA_END_CLASS __pragma(warning(pop))
 #else
 #  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS
