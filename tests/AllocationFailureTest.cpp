@@ -314,6 +314,11 @@ struct OverlongNumPut : std::num_put<wchar_t> {
     }
 };
 
+// A stream's number operators catch what a facet throws and set badbit, and
+// rethrow it only when badbit is in the stream's exception mask: so the
+// messages must set the mask. Wine's msvcp140.dll lets the exception through
+// whatever the mask says, where Microsoft's catches it (_CATCH_IO_END in
+// <istream> and <ostream>), so under Wine this test cannot see the mask.
 TYPED_TEST(AllocationFailureTest, LengthErrorsOfTheRuntimeLeaveMessagesAsTheyWere)
 {
     using Message = typename TypeParam::Message;
