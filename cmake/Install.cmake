@@ -11,18 +11,33 @@ set_target_properties(QormDevService PROPERTIES EXPORT_NAME DevService)
 
 # Two components: Runtime, what a host needs to run (the shared libraries),
 # and Development, what it needs to be built (headers, link names, import
-# libraries and the package files).
-install(TARGETS QormSocketPortConfigData QormDevService
+# libraries and the package files). The headers reach consumers through the
+# file set and, for CMake before 3.23, through the include directory. Hosts
+# link the module alone, so the sibling gets no link name of its own.
+install(TARGETS QormSocketPortConfigData
     EXPORT ${QORM_PACKAGE}Targets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
         NAMELINK_COMPONENT Development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-    FILE_SET HEADERS COMPONENT Development)
+    FILE_SET HEADERS COMPONENT Development
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS QormDevService
+    EXPORT ${QORM_PACKAGE}Targets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_SKIP
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 
 if(WIN32)
     qorm_install_debug_files(QormSocketPortConfigData QormDevService)
 endif()
+# The mingw-w64 runtime DLLs go beside the module, and the package declares
+# them as imported targets of their own names.
+if(MINGW)
+    qorm_install_runtime_dlls()
+endif()
+set(QORM_RUNTIME_NAMES ${QORM_RUNTIME_TARGETS})
+list(TRANSFORM QORM_RUNTIME_NAMES REPLACE "^Qorm::" "")
 
 install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR}
     COMPONENT Development)
@@ -43,10 +58,16 @@ if(MSVC)
     return()
 endif()
 
-# The .pc file finds its prefix from its own folder, so an installed tree
-# still works after `cmake --install --prefix` or when moved as a whole.
-file(RELATIVE_PATH QORM_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" QORM_PC_PREFIX "${QORM_PC_PREFIX}")
+# Installed into the system's own /usr, as the Debian package is, the .pc
+# file names its paths plainly. Elsewhere it finds its prefix from its own
+# folder, so an installed tree still works after `cmake --install --prefix`
+# or when moved as a whole.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(QORM_PC_PREFIX /usr)
+else()
+    file(RELATIVE_PATH QORM_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+    string(REGEX REPLACE "/$" "" QORM_PC_PREFIX "\${pcfiledir}/${QORM_PC_PREFIX}")
+endif()
 file(RELATIVE_PATH QORM_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH QORM_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/${QORM_PACKAGE}.pc.in

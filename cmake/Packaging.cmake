@@ -8,8 +8,8 @@
 #
 # On Windows, a ZIP of the SDK for hosts of the same toolchain: bin/ with the
 # DLLs and their debug files (and with mingw-w64 the C++ runtime DLLs), lib/
-# with the import libraries and the package files, include/qorm/; the
-# Visual C++ SDK adds a README.txt on the runtime its hosts need.
+# with the import libraries and the package files, include/qorm/, and a
+# README.txt on the toolchain and runtime its hosts need.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "QormSocketPortConfigData developers")
 set(CPACK_PACKAGE_CONTACT "QormSocketPortConfigData developers <developers@qormsocketportconfigdata.org>")
@@ -30,13 +30,14 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     if(MSVC)
-        set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-msvc)
-        configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-msvc.txt.in
-            ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-        install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)
+        set(toolchain msvc)
     else()
-        set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-mingw)
+        set(toolchain mingw)
     endif()
+    set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-${toolchain})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-${toolchain}.txt.in
+        ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)
     set(CPACK_PACKAGE_FILE_NAME ${QORM_SDK_NAME})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
@@ -48,23 +49,40 @@ else()
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
     set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqormsocketportconfigdata-dev)
     set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+    # The first packaging of each upstream version.
+    set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+    set(QORM_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
     set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    # Any later release of the same major version keeps the ABI, so
+    # dependents ask for this one or newer.
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
     set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-    # The loader's cache learns of the libraries through the ldconfig trigger.
+    # The loader's cache learns of the libraries through the ldconfig trigger
+    # alone; the script drops the maintainer scripts that CPack writes to
+    # call it, and marks the packages Multi-Arch: same.
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/Finish.cmake)
     # Debian wants a changelog in each package's documentation folder,
-    # compressed at the highest level and without a time stamp.
+    # compressed at the highest level and without a time stamp, and named
+    # for a package with a Debian revision. The packages are not uploaded to
+    # Debian, so their first entry closes no request-for-packaging bug, and
+    # an override says so to lintian.
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-    set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+    set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
     execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog OUTPUT_FILE ${changelog}
         COMMAND_ERROR_IS_FATAL ANY)
-    install(FILES ${changelog}
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME}
-        COMPONENT Runtime)
-    install(FILES ${changelog}
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
-        COMPONENT Development)
+    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+        string(TOUPPER ${component} upper)
+        set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+        install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+            COMPONENT ${component})
+        file(WRITE ${PROJECT_BINARY_DIR}/lintian/${package}
+            "# Not uploaded to Debian: no request-for-packaging bug to close.\n"
+            "${package}: initial-upload-closes-no-bugs\n")
+        install(FILES ${PROJECT_BINARY_DIR}/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
+    endforeach()
 endif()
 include(CPack)

@@ -43,3 +43,55 @@ function(qorm_install_debug_files)
             " COMPONENT Runtime)
     endforeach()
 endfunction()
+
+# qorm_mingw_runtime_targets(): strings and lists cross the module boundary,
+# so host and module must share one C++ runtime and its heap, and the module
+# ships beside the mingw-w64 runtime DLLs it was built with. Each becomes an
+# imported target that the module links, so that $<TARGET_RUNTIME_DLLS> of a
+# host names them beside the module and its sibling. Sets QORM_RUNTIME_DLLS
+# (their files) and QORM_RUNTIME_TARGETS.
+function(qorm_mingw_runtime_targets)
+    set(dlls "")
+    set(targets "")
+    foreach(runtime IN ITEMS libstdc++-6:libstdc++.dll.a libgcc_s_seh-1:libgcc_s.a
+                             libwinpthread-1:libwinpthread.dll.a)
+        string(REPLACE ":" ";" runtime ${runtime})
+        list(GET runtime 0 name)
+        list(GET runtime 1 implib)
+        qorm_compiler_file(${name}.dll dll)
+        qorm_compiler_file(${implib} lib)
+        if(NOT TARGET Qorm::${name})
+            add_library(Qorm::${name} SHARED IMPORTED GLOBAL)
+            set_target_properties(Qorm::${name} PROPERTIES IMPORTED_LOCATION ${dll} IMPORTED_IMPLIB ${lib})
+        endif()
+        list(APPEND dlls ${dll})
+        list(APPEND targets Qorm::${name})
+    endforeach()
+    set(QORM_RUNTIME_DLLS ${dlls} PARENT_SCOPE)
+    set(QORM_RUNTIME_TARGETS ${targets} PARENT_SCOPE)
+endfunction()
+
+# qorm_compiler_file(<file> <out>): where the compiler finds one of its own files.
+function(qorm_compiler_file file out)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${file}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}")
+        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know where ${file} is")
+    endif()
+    get_filename_component(path ${path} ABSOLUTE)
+    set(${out} ${path} PARENT_SCOPE)
+endfunction()
+
+# qorm_install_runtime_dlls(): installs the mingw-w64 runtime DLLs beside
+# the module, without the debug sections that the toolchain's copies carry.
+function(qorm_install_runtime_dlls)
+    install(FILES ${QORM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+    foreach(dll IN LISTS QORM_RUNTIME_DLLS)
+        get_filename_component(name ${dll} NAME)
+        install(CODE "
+            execute_process(COMMAND ${CMAKE_OBJCOPY} --strip-debug ${name}
+                WORKING_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+            " COMPONENT Runtime)
+    endforeach()
+endfunction()

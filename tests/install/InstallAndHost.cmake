@@ -30,10 +30,16 @@ file(REMOVE_RECURSE ${PREFIX} ${WORK_DIR})
 set(libdir ${PREFIX}/${LIBDIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
-# Hosts link the unversioned name and load the SONAME.
+# Hosts link the module's unversioned name and load the SONAMEs; they never
+# link the sibling, which gets no link name and no header.
+expect_link(${libdir}/libQormSocketPortConfigData.so libQormSocketPortConfigData.so.${SOVERSION})
 foreach(lib QormSocketPortConfigData QormDevService)
-    expect_link(${libdir}/lib${lib}.so lib${lib}.so.${SOVERSION})
     expect_link(${libdir}/lib${lib}.so.${SOVERSION} lib${lib}.so.${VERSION})
+endforeach()
+foreach(unused IN ITEMS ${libdir}/libQormDevService.so ${PREFIX}/include/qorm/StringUtil.h)
+    if(EXISTS ${unused})
+        message(FATAL_ERROR "${unused} is installed, but no host uses it")
+    endif()
 endforeach()
 
 # The host links the module alone and gets no run path to the sibling, so

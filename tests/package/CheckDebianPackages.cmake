@@ -1,14 +1,16 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
 # stripped; the -dbgsym package holds their debug information; the
-# development package depends on the runtime of the same version; and
-# lintian finds no error but the missing copyright file, which waits for
-# the owner's choice of license.
+# development package depends on the runtime of the same version and holds
+# a pkg-config file with plain /usr paths, and nothing of the sibling that
+# hosts never use; both are Multi-Arch: same; dependents of the runtime ask
+# for this version or newer; and lintian finds no error or warning but the
+# missing copyright file, which waits for the owner's choice of licence.
 cmake_minimum_required(VERSION 3.25)
 
 function(package_file name suffix out)
-    file(GLOB found ${DIR}/${name}_${VERSION}_*.${suffix})
+    file(GLOB found ${DIR}/${name}_${DEBIAN_VERSION}_*.${suffix})
     if(NOT found)
-        message(FATAL_ERROR "no ${name}_${VERSION}_*.${suffix} in ${DIR}; run cpack first")
+        message(FATAL_ERROR "no ${name}_${DEBIAN_VERSION}_*.${suffix} in ${DIR}")
     endif()
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -24,8 +26,9 @@ package_file(${DEVELOPMENT} deb development)
 package_file(${RUNTIME}-dbgsym ddeb dbgsym)
 
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR}/runtime ${WORK_DIR}/dbgsym)
+file(MAKE_DIRECTORY ${WORK_DIR}/runtime ${WORK_DIR}/development ${WORK_DIR}/dbgsym)
 execute_process(COMMAND dpkg-deb -x ${runtime} ${WORK_DIR}/runtime COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-deb -x ${development} ${WORK_DIR}/development COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND dpkg-deb -x ${dbgsym} ${WORK_DIR}/dbgsym COMMAND_ERROR_IS_FATAL ANY)
 foreach(lib QormSocketPortConfigData QormDevService)
     file(GLOB_RECURSE shipped ${WORK_DIR}/runtime/lib${lib}.so.${VERSION})
@@ -45,19 +48,41 @@ foreach(lib QormSocketPortConfigData QormDevService)
 endforeach()
 
 field(${development} Depends depends)
-if(NOT depends MATCHES "(^|, )${RUNTIME} \\(= ${VERSION}\\)")
-    message(SEND_ERROR "${DEVELOPMENT} depends on '${depends}', not on ${RUNTIME} (= ${VERSION})")
+if(NOT depends MATCHES "(^|, )${RUNTIME} \\(= ${DEBIAN_VERSION}\\)")
+    message(SEND_ERROR "${DEVELOPMENT} depends on '${depends}', not on ${RUNTIME} (= ${DEBIAN_VERSION})")
 endif()
 field(${runtime} Depends depends)
 if(NOT depends MATCHES "libstdc\\+\\+6")
     message(SEND_ERROR "${RUNTIME} depends on '${depends}', which dpkg-shlibdeps did not fill in")
 endif()
+foreach(deb IN ITEMS ${runtime} ${development})
+    field(${deb} Multi-Arch multiarch)
+    if(NOT multiarch STREQUAL "same")
+        message(SEND_ERROR "${deb} is Multi-Arch: '${multiarch}', not same")
+    endif()
+endforeach()
+execute_process(COMMAND dpkg-deb --info ${runtime} shlibs OUTPUT_VARIABLE shlibs
+    COMMAND_ERROR_IS_FATAL ANY)
+if(NOT shlibs MATCHES "libQormSocketPortConfigData 1 ${RUNTIME} \\(>= ${DEBIAN_VERSION}\\)")
+    message(SEND_ERROR "${RUNTIME}'s shlibs do not let later releases serve:\n${shlibs}")
+endif()
 
-execute_process(COMMAND lintian --tag-display-limit 0 ${runtime} ${development}
+file(GLOB_RECURSE pc ${WORK_DIR}/development/*/QormSocketPortConfigData.pc)
+file(READ "${pc}" pc)
+if(NOT pc MATCHES "(^|\n)prefix=/usr\n" OR pc MATCHES "pcfiledir")
+    message(SEND_ERROR "the packaged pkg-config file does not name /usr plainly:\n${pc}")
+endif()
+file(GLOB_RECURSE sibling RELATIVE ${WORK_DIR}/development
+    ${WORK_DIR}/development/*StringUtil.h ${WORK_DIR}/development/*libQormDevService.so)
+if(sibling)
+    message(SEND_ERROR "${DEVELOPMENT} ships what no host uses: ${sibling}")
+endif()
+
+execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${runtime} ${development}
     OUTPUT_VARIABLE report ERROR_VARIABLE report)
 message(STATUS "lintian:\n${report}")
-string(REGEX MATCHALL "(^|\n)E: [^\n]+" errors "${report}")
-list(FILTER errors EXCLUDE REGEX ": no-copyright-file$")
-if(errors)
-    message(SEND_ERROR "lintian errors:${errors}")
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]+" findings "${report}")
+list(FILTER findings EXCLUDE REGEX ": no-copyright-file$")
+if(findings)
+    message(SEND_ERROR "lintian errors and warnings:${findings}")
 endif()

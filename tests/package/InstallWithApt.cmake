@@ -1,19 +1,38 @@
 # Installs the runtime and development packages in DIR with apt, as a user
 # of them would, builds and runs the smallest sample host against the
 # installed files, through find_package and through pkg-config, and removes
-# the packages again, leaving the system as it was. Needs root; exits with 77 (skipped) without it.
+# the packages again, leaving the system as it was. It changes the running
+# system, so it runs only when asked for (QORM_TEST_SYSTEM_INSTALL=1), as
+# root, and never where either package is installed already, whose copy it
+# would remove; otherwise it says why and stops, which ctest reports as
+# skipped.
 cmake_minimum_required(VERSION 3.25)
 
+# A macro, so that its return() ends the script.
+macro(skip reason)
+    message("skipped: ${reason}")
+    return()
+endmacro()
+
+if(NOT "$ENV{QORM_TEST_SYSTEM_INSTALL}" STREQUAL "1")
+    skip("installs into the running system; set QORM_TEST_SYSTEM_INSTALL=1 to run it")
+endif()
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT uid STREQUAL "0")
-    message("skipped: installing packages into the system needs root")
-    cmake_language(EXIT 77)
+    skip("installing packages into the system needs root")
 endif()
+foreach(package IN ITEMS ${RUNTIME} ${DEVELOPMENT})
+    execute_process(COMMAND dpkg-query -W "-f=\${Status}" ${package}
+        OUTPUT_VARIABLE status ERROR_QUIET)
+    if(status MATCHES " installed$")
+        skip("${package} is installed already, and this test would remove it")
+    endif()
+endforeach()
 
-file(GLOB packages ${DIR}/${RUNTIME}_*.deb ${DIR}/${DEVELOPMENT}_*.deb)
+file(GLOB packages ${DIR}/${RUNTIME}_${DEBIAN_VERSION}_*.deb ${DIR}/${DEVELOPMENT}_${DEBIAN_VERSION}_*.deb)
 list(LENGTH packages count)
 if(NOT count EQUAL 2)
-    message(FATAL_ERROR "expected the two packages in ${DIR}, found: ${packages}; run cpack first")
+    message(FATAL_ERROR "expected the two packages in ${DIR}, found: ${packages}")
 endif()
 
 set(ENV{DEBIAN_FRONTEND} noninteractive)
