@@ -18,7 +18,29 @@ set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
 set(DOXYGEN_PREDEFINED QORM_SOCKETPORTCONFIGDATA_API= QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS=
     QORM_SOCKETPORTCONFIGDATA_END_CLASS=)
+# The README, written for host developers, is the main page. Doxygen finds
+# the heading that a link names only by an explicit label, so the page is
+# the README with each heading labelled as GitHub names its anchor.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REGEX MATCHALL "\n##+ [^\n]+" headings "${readme}")
+foreach(heading IN LISTS headings)
+    string(REGEX REPLACE "^\n#+ " "" label "${heading}")
+    string(TOLOWER "${label}" label)
+    string(REGEX REPLACE "[^a-z0-9 _-]" "" label "${label}")
+    string(REPLACE " " "-" label "${label}")
+    string(REPLACE "${heading}\n" "${heading} {#${label}}\n" readme "${readme}")
+endforeach()
+set(mainpage ${PROJECT_BINARY_DIR}/docs/README.md)
+file(WRITE ${mainpage} "${readme}")
+set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${mainpage})
 doxygen_add_docs(docs
+    ${mainpage}
     ${PROJECT_SOURCE_DIR}/include/qorm
     ${PROJECT_BINARY_DIR}/include/qorm/Version.h
+    ALL
     COMMENT "API reference in ${PROJECT_BINARY_DIR}/html")
+if(QORM_INSTALL)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/html/ DESTINATION ${QORM_DOC_DIR}/html
+        COMPONENT Development)
+endif()

@@ -73,6 +73,7 @@ else()
     set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
     execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog OUTPUT_FILE ${changelog}
         COMMAND_ERROR_IS_FATAL ANY)
+    set(QORM_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
     foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         string(TOUPPER ${component} upper)
         set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})

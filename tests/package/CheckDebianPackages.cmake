@@ -1,8 +1,8 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
 # stripped; the -dbgsym package holds their debug information; the
 # development package depends on the runtime of the same version and holds
-# a pkg-config file with plain /usr paths, and nothing of the sibling that
-# hosts never use; both are Multi-Arch: same; dependents of the runtime ask
+# a pkg-config file with plain /usr paths and the API reference, and nothing
+# of the sibling that hosts never use; both are Multi-Arch: same; dependents of the runtime ask
 # for this version or newer; and lintian finds no error or warning but the
 # missing copyright file, which waits for the owner's choice of licence.
 cmake_minimum_required(VERSION 3.25)
@@ -71,6 +71,9 @@ file(GLOB_RECURSE pc ${WORK_DIR}/development/*/QormSocketPortConfigData.pc)
 file(READ "${pc}" pc)
 if(NOT pc MATCHES "(^|\n)prefix=/usr\n" OR pc MATCHES "pcfiledir")
     message(SEND_ERROR "the packaged pkg-config file does not name /usr plainly:\n${pc}")
+endif()
+if(NOT EXISTS ${WORK_DIR}/development/usr/share/doc/${DEVELOPMENT}/html/index.html)
+    message(SEND_ERROR "${DEVELOPMENT} lacks the API reference")
 endif()
 file(GLOB_RECURSE sibling RELATIVE ${WORK_DIR}/development
     ${WORK_DIR}/development/*StringUtil.h ${WORK_DIR}/development/*libQormDevService.so)
