@@ -36,6 +36,8 @@ file(WRITE ${mainpage} "${readme}")
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${mainpage})
 doxygen_add_docs(docs
     ${mainpage}
+    ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
+    ${PROJECT_SOURCE_DIR}/bench/README.md
     ${PROJECT_SOURCE_DIR}/include/qorm
     ${PROJECT_BINARY_DIR}/include/qorm/Version.h
     ALL

@@ -1,11 +1,11 @@
-# Fails when the README's table of checks lists other commands, or another
+# Fails when CONTRIBUTING.md's table of checks lists other commands, or another
 # order, than .ci/run runs, or when its table of package sets differs from
-# what tools/packages installs. So the README cannot drift from CI.
+# what tools/packages installs. So the page cannot drift from CI.
 #
-# cmake -D SOURCE_DIR=<project> -P CheckReadmeMatchesCi.cmake
+# cmake -D SOURCE_DIR=<project> -P CheckContributingMatchesCi.cmake
 cmake_minimum_required(VERSION 3.25)
 
-file(READ ${SOURCE_DIR}/README.md readme)
+file(READ ${SOURCE_DIR}/CONTRIBUTING.md readme)
 string(FIND "${readme}" "\n## Checks\n" at)
 string(SUBSTRING "${readme}" ${at} -1 checks)
 
@@ -29,7 +29,7 @@ endforeach()
 if(NOT listed STREQUAL run)
     string(REPLACE ";" "\n  " listed "${listed}")
     string(REPLACE ";" "\n  " run "${run}")
-    message(SEND_ERROR "the README lists\n  ${listed}\nbut .ci/run runs\n  ${run}")
+    message(SEND_ERROR "CONTRIBUTING.md lists\n  ${listed}\nbut .ci/run runs\n  ${run}")
 endif()
 
 # | `set` | `base` or nothing | `package` ... |
@@ -48,7 +48,7 @@ foreach(row IN LISTS rows)
     list(SORT installed)
     list(SORT expected)
     if(NOT installed STREQUAL expected)
-        message(SEND_ERROR "the README's set '${set}' holds ${expected}; tools/packages installs ${installed}")
+        message(SEND_ERROR "CONTRIBUTING.md's set '${set}' holds ${expected}; tools/packages installs ${installed}")
     endif()
     list(APPEND sets ${set})
 endforeach()
