@@ -14,20 +14,16 @@ shift
 # Quiet, except for the loader's own errors: a DLL that the program or one
 # of its DLLs needs and that is not found is named on stderr.
 export WINEDEBUG=-all,err+module
-# Creating a prefix would otherwise offer to install Mono and Gecko.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Creating a prefix would otherwise offer to install Mono and Gecko. And by
+# default an unhandled exception starts Wine's debugger, which races the
+# crashing program for its exit status, so that a crash often exits 0.
+# With the debugger disabled here, whatever the prefix's registry says, the
+# program ends with the exception's code, every time.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wine=/usr/lib/wine/wine64
 # Starting them is only a courtesy to the caller, so a wineboot that fails
 # must not fail the program; it is reported, though, in case the program
 # then fails too.
 "$wine" wineboot </dev/null >/dev/null 2>&1 ||
     echo "wine-run.sh: wineboot exited with status $?; running the program anyway" >&2
-# By default an unhandled exception starts Wine's debugger, which races the
-# crashing program for its exit status: a crash then often exits 0. Without
-# a debugger the program ends with the exception's code, every time.
-if [ ! -e "$WINEPREFIX/.no-crash-debugger" ]; then
-    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Debugger /d '' /f </dev/null >/dev/null 2>&1
-    : >"$WINEPREFIX/.no-crash-debugger"
-fi
 exec "$wine" "$@"

@@ -22,11 +22,12 @@ using qorm::SocketPortConfigResponse;
 
 // Printable ASCII, tab, vertical tab, form feed and carriage return stand
 // for themselves and a line feed ends a line, so a seed is readable text
-// with one line per message line. Every other byte stands for one of the
-// characters that ASCII lacks: white space the trim removes (U+00A0, U+3000,
-// U+2028), a character it keeps (U+200B), digits a stream does not read
-// (U+0663, U+FF11), a letter and a character beyond the Basic Multilingual
-// Plane.
+// with one line per message line. A zero byte stands for U+0000, which a
+// text may hold like any other character. Every other byte stands for one
+// of the characters that ASCII lacks: white space the trim removes (U+00A0,
+// U+3000, U+2028), a character it keeps (U+200B), digits a stream does not
+// read (U+0663, U+FF11), a letter and a character beyond the Basic
+// Multilingual Plane.
 // The last takes a surrogate pair where wide characters are 16-bit.
 const wchar_t* const kBeyondAscii[8] = {
     L"\u00A0", L"\u3000", L"\u2028", L"\u200B", L"\u0663", L"\uFF11", L"\u00E9", L"\U0001F600",
@@ -36,8 +37,8 @@ std::wstring TextOf(std::uint8_t byte)
 {
     const bool printable = byte >= 0x20 && byte < 0x7F;
     const bool spaceOrLineEnd = byte >= '\t' && byte <= '\r';
-    return printable || spaceOrLineEnd ? std::wstring(1, static_cast<wchar_t>(byte))
-                                       : kBeyondAscii[byte % 8];
+    return printable || spaceOrLineEnd || byte == 0 ? std::wstring(1, static_cast<wchar_t>(byte))
+                                                    : kBeyondAscii[byte % 8];
 }
 
 Lines LinesOf(const std::uint8_t* data, std::size_t size)

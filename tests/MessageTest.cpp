@@ -479,10 +479,15 @@ TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
     Feed(m, {L"3", L"first"});
     this->ExpectFields(m, L"OK", 3, {L"first"});
 
-    // Nothing is escaped: an empty item still gets its separator, and an
-    // item holding the separator looks like two.
-    const Message odd(L" a ", {L"", L"b | c", L"x\ny"});
-    EXPECT_EQ(odd.GetStringForDebug(), this->Debug(L" a ", L"3", {L"", L"b | c", L"x\ny"}));
+    // Nothing is escaped: an empty item still gets its separator, an item
+    // holding the separator looks like two, and every text is copied whole,
+    // by its length, U+0000 and what follows it included.
+    const std::wstring withNul(L"n\0ul", 4);
+    const Message odd(L" a ", {L"", L"b | c", L"x\ny", withNul});
+    EXPECT_EQ(odd.GetStringForDebug(),
+              this->Debug(L" a ", L"4", {L"", L"b | c", L"x\ny", withNul}));
+    const Message nulHeader(withNul, {});
+    EXPECT_EQ(nulHeader.GetStringForDebug(), this->Debug(withNul, L"0", {}));
 
     const std::wstring first = odd.GetStringForDebug();
     EXPECT_EQ(odd.GetStringForDebug(), first);
