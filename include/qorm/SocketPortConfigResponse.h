@@ -18,27 +18,26 @@ QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS
 /// their order are part of the binary interface.
 class QORM_SOCKETPORTCONFIGDATA_API SocketPortConfigResponse {
 public:
-    /// Takes nothing. Leaves an empty status, the count unset (-1) and no
-    /// results: the state for receiving lines through OnDataLineReady.
+    /// An empty status, the count unset (-1) and no results: the state
+    /// for receiving lines through OnDataLineReady.
     SocketPortConfigResponse();
 
-    /// Takes the status and the results for sending and stores both unchanged
+    /// Stores the status and the results for sending, both unchanged
     /// (nothing is trimmed or checked); the count is the list's size. The
     /// response is complete at once when `status` is not empty; otherwise the
     /// next line that OnDataLineReady takes becomes its status.
     SocketPortConfigResponse(const std::wstring& status, const std::vector<std::wstring>& results);
 
-    /// Takes another response and makes a deep copy of it: the two share
-    /// nothing afterwards.
+    /// @{
+    /// A deep copy of `other`: the two share nothing afterwards. The
+    /// destructor releases the texts and the list.
     SocketPortConfigResponse(const SocketPortConfigResponse& other);
-
-    /// Releases the texts and the list.
     ~SocketPortConfigResponse();
+    /// @}
 
-    /// Takes another response and makes this one a deep copy of it; assigning
-    /// a response to itself changes nothing. An assignment that fails (an
-    /// exception passes through) leaves this response as it was. Returns this
-    /// response.
+    /// Makes this response a deep copy of `other`; assigning a response to
+    /// itself changes nothing. An assignment that fails (an exception passes
+    /// through) leaves this response as it was. Returns this response.
     SocketPortConfigResponse& operator=(const SocketPortConfigResponse& other);
 
     /// Returns a copy of the status: empty until it is known.
@@ -49,30 +48,25 @@ public:
     /// changes.
     const std::vector<std::wstring>& GetResults() const;
 
-    /// Takes one received line without its terminator, trims it, and stores it
-    /// as the status, then the count, then each result in turn. Returns true
-    /// when the line was taken. Refuses (false, nothing changes) a line that is
-    /// blank after trimming, in every state, and any line once the response is
-    /// complete. Returns false as well for a count line that is not a whole
-    /// decimal number, yet keeps the number read so far ("12abc" counts 12). A
-    /// negative count is taken (true) but leaves the count unset, so the next
-    /// line is read as the count again. When an exception passes through, the
-    /// response is as it was.
+    /// Offers one received line, without its terminator, and returns whether
+    /// the response took it: as its status, as its count or as one of its
+    /// results. The @ref line-rules "line rules" say which lines it takes and
+    /// what it stores. When an exception passes through, the response is as it
+    /// was.
     bool OnDataLineReady(const std::wstring& line);
 
-    /// Takes nothing. Returns true when the status is known, the count is set
-    /// and that many results have arrived.
+    /// Returns true when the status is known, the count is set and that
+    /// many results have arrived.
     bool IsDataFinished() const;
 
-    /// Takes the caller's list. When the response is complete, appends the
+    /// When the response is complete, appends the
     /// status, the count and the results as lines after what `lines` holds and
     /// returns true; otherwise returns false and leaves `lines` as it was.
     bool GetDataLines(std::vector<std::wstring>& lines) const;
 
-    /// Takes nothing and returns a one-line text for diagnostics, in any state:
-    /// "status: <status> resultCount: <count> results: "
-    /// followed by " | <result>" for each result. The count shown is the
-    /// declared one: negative while it is unset.
+    /// Returns a one-line text for diagnostics, in any state, as @ref
+    /// the-debug-text "the debug text" describes; the count it shows is the
+    /// declared one, negative while it is unset.
     std::wstring GetStringForDebug() const;
 
 private:
