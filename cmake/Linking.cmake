@@ -4,7 +4,7 @@
 # clang's default, leaves the libraries' references to it open by design, so
 # builds with a sanitizer go without the check, as large projects do.
 function(qorm_no_undefined target)
-    if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-fsanitize=")
+    if(NOT QORM_SANITIZE)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
     endif()
 endfunction()

@@ -1,0 +1,27 @@
+# The flags of a hardening build, from the switches that its preset sets:
+# QORM_SANITIZE (the sanitizers, as -fsanitize= takes them),
+# QORM_CHECKED_STDLIB and QORM_COVERAGE. They apply to every target, and
+# QORM_INSTRUMENTATION_FLAGS holds them for the hosts that tests build
+# against this build, which must be built alike.
+set(QORM_INSTRUMENTATION_FLAGS "")
+if(QORM_SANITIZE)
+    string(APPEND QORM_INSTRUMENTATION_FLAGS
+        " -fsanitize=${QORM_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer")
+endif()
+if(QORM_CHECKED_STDLIB)
+    string(APPEND QORM_INSTRUMENTATION_FLAGS " -D_GLIBCXX_DEBUG")
+    # Debian's Google Benchmark is built with the plain standard library,
+    # whose containers the checked one's do not link against.
+    if(QORM_BUILD_BENCHMARKS)
+        message(WARNING "QORM_BUILD_BENCHMARKS is left out: Google Benchmark is not built with "
+            "the checked standard library")
+        set(QORM_BUILD_BENCHMARKS OFF CACHE BOOL "Build the speed suite" FORCE)
+    endif()
+endif()
+if(QORM_COVERAGE)
+    string(APPEND QORM_INSTRUMENTATION_FLAGS " --coverage -fprofile-update=atomic")
+endif()
+string(STRIP "${QORM_INSTRUMENTATION_FLAGS}" QORM_INSTRUMENTATION_FLAGS)
+separate_arguments(flags UNIX_COMMAND "${QORM_INSTRUMENTATION_FLAGS}")
+add_compile_options(${flags})
+add_link_options(${flags})
