@@ -23,7 +23,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wine=/usr/lib/wine/wine64
 # Starting them is only a courtesy to the caller, so a wineboot that fails
 # must not fail the program; it is reported, though, in case the program
-# then fails too.
-"$wine" wineboot </dev/null >/dev/null 2>&1 ||
+# then fails too. Runs in parallel (ctest -j) take turns at it, so that the
+# first one creates the prefix alone; the programs then run side by side.
+mkdir -p "$(dirname "$WINEPREFIX")"
+flock "$WINEPREFIX.lock" "$wine" wineboot </dev/null >/dev/null 2>&1 ||
     echo "wine-run.sh: wineboot exited with status $?; running the program anyway" >&2
 exec "$wine" "$@"
