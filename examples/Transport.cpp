@@ -107,12 +107,11 @@ std::string_view WithoutCarriageReturn(std::string_view line)
 // complete, and each checks m_closed first.
 class Peer : public std::enable_shared_from_this<Peer> {
 public:
-    Peer(tcp::socket socket, Roles roles, Limits limits,
-         std::unique_ptr<Conversation> conversation, ErrorReport report,
-         std::function<void()> onDestroyed = {})
-        : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()), m_roles(std::move(roles)),
-          m_limits(limits), m_conversation(std::move(conversation)), m_report(std::move(report)),
-          m_onDestroyed(std::move(onDestroyed))
+    Peer(tcp::socket socket, Roles roles, Limits limits, std::unique_ptr<Conversation> conversation,
+         ErrorReport report, std::function<void()> onDestroyed = {})
+        : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
+          m_roles(std::move(roles)), m_limits(limits), m_conversation(std::move(conversation)),
+          m_report(std::move(report)), m_onDestroyed(std::move(onDestroyed))
     {
     }
 
@@ -262,18 +261,17 @@ private:
     {
         m_sending = std::move(bytes);
         Arm(Wait::peerToTake);
-        asio::async_write(m_socket, asio::buffer(m_sending),
-                          [self = shared_from_this(), then](const std::error_code& error,
-                                                            std::size_t) {
-                              if (self->m_closed)
-                                  return;
-                              self->m_sending = {};
-                              if (error)
-                                  self->Fail("sending the " + self->m_roles.sends + ": " +
-                                             error.message());
-                              else
-                                  ((*self).*then)();
-                          });
+        asio::async_write(
+            m_socket, asio::buffer(m_sending),
+            [self = shared_from_this(), then](const std::error_code& error, std::size_t) {
+                if (self->m_closed)
+                    return;
+                self->m_sending = {};
+                if (error)
+                    self->Fail("sending the " + self->m_roles.sends + ": " + error.message());
+                else
+                    ((*self).*then)();
+            });
     }
 
     // After a reply that ends the connection, the peer must be able to read
@@ -296,14 +294,14 @@ private:
             return;
         }
         m_received.resize(kReadBytes);
-        m_socket.async_read_some(asio::buffer(m_received),
-                                 [self = shared_from_this()](const std::error_code& error,
-                                                             std::size_t) {
-                                     if (self->m_closed)
-                                         return;
-                                     self->m_ended = static_cast<bool>(error);
-                                     self->DiscardUntilEnd();
-                                 });
+        m_socket.async_read_some(
+            asio::buffer(m_received),
+            [self = shared_from_this()](const std::error_code& error, std::size_t) {
+                if (self->m_closed)
+                    return;
+                self->m_ended = static_cast<bool>(error);
+                self->DiscardUntilEnd();
+            });
     }
 
     void Arm(Wait wait)
@@ -328,8 +326,8 @@ private:
 
     std::string Late() const
     {
-        const std::string within = " within " + std::to_string(m_limits.timeout.count()) +
-                                   " seconds";
+        const std::string within =
+            " within " + std::to_string(m_limits.timeout.count()) + " seconds";
         if (m_waiting == Wait::message)
             return "no " + m_roles.receives + " arrived" + within;
         if (m_waiting == Wait::restOfMessage)
@@ -345,8 +343,8 @@ private:
 
     std::string MessageTooLong() const
     {
-        return "the " + m_roles.receives + " is longer than " +
-               std::to_string(m_limits.maxBytes) + " bytes";
+        return "the " + m_roles.receives + " is longer than " + std::to_string(m_limits.maxBytes) +
+               " bytes";
     }
 
     void Fail(const std::string& message)
@@ -432,9 +430,9 @@ struct Server::State {
         }
         accepting = false;
         ++open;
-        std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report,
-                               [this] { OnClosed(); })
-            ->Answer();
+        std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report, [this] {
+            OnClosed();
+        })->Answer();
         AcceptNext();
     }
 
@@ -446,6 +444,9 @@ struct Server::State {
     }
 
     asio::io_context context;
+    // Keeps run() from returning for want of work while the server is at
+    // its cap and every connection waits.
+    asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
     tcp::acceptor acceptor;
     asio::steady_timer retry{context};
     std::size_t maxConnections;
@@ -456,8 +457,7 @@ struct Server::State {
     bool accepting = false; // an accept is pending, or the wait to retry one
 };
 
-Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits,
-               ErrorReport report)
+Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
     : m_state(std::make_unique<State>(port, maxConnections, limits, std::move(report)))
 {
 }
@@ -473,10 +473,8 @@ void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering
 {
     m_state->answering = answering;
     m_state->AcceptNext();
-    // The guard keeps run() from returning for want of work, so it returns
-    // only with an exception from a handler, which costs that handler's
-    // connection alone.
-    const auto work = asio::make_work_guard(m_state->context);
+    // run() returns only with an exception from a handler, which costs that
+    // handler's connection alone.
     for (;;) {
         try {
             m_state->context.run();

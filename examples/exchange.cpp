@@ -123,12 +123,12 @@ const Lines& Items(const SocketPortConfigResponse& response)
     return response.GetResults();
 }
 
-std::string NameOf(const SocketPortConfigRequest&)
+std::string NameOf(const SocketPortConfigRequest& /*request*/)
 {
     return "request";
 }
 
-std::string NameOf(const SocketPortConfigResponse&)
+std::string NameOf(const SocketPortConfigResponse& /*response*/)
 {
     return "response";
 }
@@ -269,7 +269,7 @@ private:
 // Prints the response to the request sent.
 class Asking : public demo::Conversation {
 public:
-    Next TakeLine(const std::wstring& line, std::string&) override
+    Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
     {
         const auto progress = m_response.Take(line, Bounds().maxItems);
         if (progress == Progress::refused)
