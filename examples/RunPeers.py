@@ -456,8 +456,9 @@ def memory():
         at_bound += wire("y" * (MAX_BYTES - len(at_bound) - 2))
         check("a request at --max-bytes", exchange(server.port, at_bound),
               refusal(RESPONSE_TOO_LONG))
+        check("a request one byte longer", exchange(server.port, b" " + at_bound), b"")
         stdout, stderr = server.stop(1)
-    check("serve: stderr", stderr, [f"the request is longer than {MAX_BYTES} bytes".encode()])
+    check("serve: stderr", stderr, [f"the request is longer than {MAX_BYTES} bytes".encode()] * 2)
     check("serve: stdout", len(stdout), 1)
     items = ["x" * (MAX_LINE - 8)] * 15  # a response as large as fits
     request = wire("configure", str(len(items)), *items)

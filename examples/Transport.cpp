@@ -147,7 +147,7 @@ private:
 
     // Hands the conversation each whole line that has arrived; then either
     // reads more, takes the end of the stream, or drops a peer whose line
-    // or message has grown past its bound.
+    // has grown past its bound.
     void TakeLines()
     {
         std::size_t begin = 0;
@@ -166,8 +166,6 @@ private:
             TakeEnd();
         else if (m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
             Fail(LineTooLong());
-        else if (m_messageBytes + m_received.size() > m_limits.maxBytes)
-            Fail(MessageTooLong());
         else
             ReadMore();
     }
