@@ -11,7 +11,6 @@ Cases: peers, deadlines, connections, memory, bad_servers, ports.
 import concurrent.futures
 import contextlib
 import os
-import queue
 import re
 import socket
 import subprocess
@@ -34,6 +33,9 @@ MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
 
 CASE, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
+# Set for a build with a sanitizer, whose runtime keeps freed memory back,
+# pads each block and needs descriptors of its own.
+SANITIZED = "QORM_DEMO_SANITIZED" in os.environ
 # A Windows program, run through the emulator, ends its printed lines as
 # Windows does. The wire takes CR LF everywhere.
 NEWLINE = b"\r\n" if EMULATOR else b"\n"
@@ -243,12 +245,13 @@ def play(peer, server, release=None, timeout=WAIT):
         if peer.how == "sends":
             connection.shutdown(socket.SHUT_WR)
         if not reads:
-            mark = time.monotonic()
             if release:
                 release.wait(WAIT)
                 return b"", None
+            # The request is printed just before the response goes.
+            sending = server.printed_at("stdout", peer.printed[0].encode())
             dropped = server.reported_at(peer.report.format(timeout=TIMEOUT))
-            return b"", dropped and dropped - mark
+            return b"", dropped and sending and dropped - sending
         received = receive(connection, len(peer.back)) if peer.back else b""
         mark = time.monotonic()
         received += receive(connection, trickle=b"p\r\n" if peer.how == "trickles" else None)
@@ -267,52 +270,54 @@ class Server:
 
     def __init__(self, process):
         self.process = process
-        self.stdout = queue.Queue()
-        self.stderr = []
-        self.reported = threading.Condition()
-        self.readers = [threading.Thread(target=self._read_stdout, daemon=True),
-                        threading.Thread(target=self._read_stderr, daemon=True)]
+        self.lines = {"stdout": [], "stderr": []}
+        self.printed = threading.Condition()
+        self.readers = [threading.Thread(target=self._read, args=(name,), daemon=True)
+                        for name in self.lines]
         for reader in self.readers:
             reader.start()
-        first = self.stdout.get(timeout=WAIT)
-        listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)", first or b"")
+        first = self._wait(lambda: self.lines["stdout"][:1] or self.ended, "stdout")
+        listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)", first[0][1] if first else b"")
         if not listening:
             raise RuntimeError(f"serve printed {first!r} first, not the port")
         self.port = int(listening[1])
 
-    def _read_stdout(self):
-        for line in self.process.stdout:
-            self.stdout.put(line.removesuffix(NEWLINE))
-        self.stdout.put(None)
+    ended = False  # a reader has seen the end of its stream
 
-    def _read_stderr(self):
-        for line in self.process.stderr:
-            with self.reported:
-                self.stderr.append((time.monotonic(), line.removesuffix(NEWLINE)))
-                self.reported.notify_all()
+    def _read(self, name):
+        for line in getattr(self.process, name):
+            with self.printed:
+                self.lines[name].append((time.monotonic(), line.removesuffix(NEWLINE)))
+                self.printed.notify_all()
+        with self.printed:
+            self.ended = True
+            self.printed.notify_all()
+
+    def _wait(self, ready, name):
+        with self.printed:
+            self.printed.wait_for(ready, WAIT)
+            return self.lines[name]
+
+    def printed_at(self, name, line):
+        """When serve printed this line on stdout or stderr."""
+        lines = self._wait(lambda: any(text == line for _, text in self.lines[name]), name)
+        return next((at for at, text in lines if text == line), None)
 
     def reported_at(self, report):
-        """When serve printed this error."""
-        line = b"qorm_demo: error: " + report.encode()
-        with self.reported:
-            self.reported.wait_for(lambda: any(text == line for _, text in self.stderr), WAIT)
-            return next((at for at, text in self.stderr if text == line), None)
+        return self.printed_at("stderr", b"qorm_demo: error: " + report.encode())
 
     def stop(self, printed):
-        """Waits for serve to print `printed` lines, checks that it still
-        runs, ends it, and returns the lines it printed after the port and
-        its errors, each sorted: peers served at once come in any order."""
-        lines = []
-        with contextlib.suppress(queue.Empty):
-            while len(lines) < printed:
-                lines.append(self.stdout.get(timeout=WAIT))
+        """Waits for serve to print `printed` lines after the port, checks
+        that it still runs, ends it, and returns those lines and its errors,
+        each sorted: peers served at once come in any order."""
+        self._wait(lambda: len(self.lines["stdout"]) > printed or self.ended, "stdout")
         check("serve still runs", self.process.poll(), None)
         self.process.kill()
         self.process.wait(WAIT)
         for reader in self.readers:
             reader.join(WAIT)
-        lines += [line for line in iter(self.stdout.get_nowait, None)]
-        errors = [text.removeprefix(b"qorm_demo: error: ") for _, text in self.stderr]
+        lines = [text for _, text in self.lines["stdout"][1:]]
+        errors = [text.removeprefix(b"qorm_demo: error: ") for _, text in self.lines["stderr"]]
         return sorted(lines), sorted(errors)
 
 
@@ -386,9 +391,10 @@ def connections():
         stdout, stderr = server.stop(1)
     check("serve: stdout", stdout, [request_text("configure").encode()])
     check("serve: stderr", stderr, [f"no request arrived within {TIMEOUT} seconds".encode()])
-    if EMULATOR:
-        print("Accepting with no descriptor left is not tried under Wine: there wineserver "
-              "accepts the connection, and the program's limit does not bind it.")
+    if EMULATOR or SANITIZED:
+        print("Accepting with no descriptor left is not tried: under Wine, wineserver "
+              "accepts the connection, and the program's limit does not bind it; a "
+              "sanitizer's runtime fails without descriptors.")
         return
     import resource
     with serving() as server:
@@ -433,6 +439,8 @@ def memory():
     bounded meanwhile; a request at the bound is answered within the
     bounds too. Prints serve's peak for a complete request. Under Wine the
     process started is the program's own: Wine's loader runs it in place."""
+    if SANITIZED:
+        print("Memory is not measured: the sanitizer's allocator holds it, not the program.")
     item = "x" * MAX_LINE
     with serving() as server:
         idle = resident(server.process.pid, "VmRSS")
@@ -445,10 +453,12 @@ def memory():
             check("the flood is dropped", receive(flooding), b"")
         server.reported_at(f"the request is longer than {MAX_BYTES} bytes")
         grown = resident(server.process.pid, "VmHWM") - idle
-        print(f"serve's peak while a request of 2147483647 items took {MAX_BYTES} bytes: "
-              f"{grown >> 20} MiB above idle")
-        if grown > 6 * MAX_BYTES:
-            failures.append(f"serve grew by {grown} bytes for a request it drops at {MAX_BYTES}")
+        if not SANITIZED:
+            print(f"serve's peak while a request of 2147483647 items took {MAX_BYTES} bytes: "
+                  f"{grown >> 20} MiB above idle")
+            if grown > 6 * MAX_BYTES:
+                failures.append(f"serve grew by {grown} bytes for a request it drops at "
+                                f"{MAX_BYTES}")
         # At the bound exactly, with each echo short enough for a line: the
         # response as a whole would pass the bound.
         items = ["x" * (MAX_LINE - 8)] * 16
@@ -466,8 +476,9 @@ def memory():
         idle = resident(server.process.pid, "VmRSS")
         check("a complete request", exchange(server.port, request), answer(*items))
         peak = resident(server.process.pid, "VmHWM") - idle
-        print(f"serve's peak for a complete request of {len(request)} bytes: "
-              f"{peak >> 20} MiB above idle, {peak / len(request):.1f} times the request")
+        if not SANITIZED:
+            print(f"serve's peak for a complete request of {len(request)} bytes: "
+                  f"{peak >> 20} MiB above idle, {peak / len(request):.1f} times the request")
         server.stop(1)
 
 
