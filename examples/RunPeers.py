@@ -101,7 +101,9 @@ WIDE_PAST_LIMIT = "é" * (MAX_LINE // 2 + 1)
 # overrides; and a backslash, which the escapes must not be mistaken for.
 CONTROLS = "a\x1b]0;title\x07\rfake\x7f\x9b\u202e\u2066\\b"
 CONTROLS_SHOWN = r"a\x1b]0;title\x07\x0dfake\x7f\x9b\u202e\u2066\\b"
-LARGE = ["x" * (MAX_LINE - 8)] * 8  # a response larger than any buffer on its way
+# A response larger than the buffers on its way (4 MiB on Linux), and small
+# enough for a slow build to make at once.
+LARGE = ["x" * (MAX_LINE - 8)] * 5
 # Byte 255, a stray continuation byte, overlong forms of each length, a
 # surrogate, a code point above U+10FFFF, a sequence cut short at the end of
 # the line and one broken by an ASCII byte.
@@ -370,12 +372,15 @@ def peers():
 def deadlines():
     """serve drops an idle peer, a trickling one, one that stays after its
     answer and one that takes nothing of its response, each at the timeout
-    and not before or much after."""
+    and not before or much after. The last comes alone: while serve's one
+    thread makes its large response, no timer can fire."""
     late = [peer for peer in PEERS if peer.late]
     with serving("--timeout", str(TIMEOUT), "--max-items", str(MAX_ITEMS)) as server:
-        for peer, (back, waited) in zip(late, play_all(late, server)):
-            check(f"{peer.label}: what comes back", back, peer.back)
-            check_timed_out(peer.label, waited)
+        reading = [peer for peer in late if peer.how != "reads nothing"]
+        for together in reading, [peer for peer in late if peer not in reading]:
+            for peer, (back, waited) in zip(together, play_all(together, server)):
+                check(f"{peer.label}: what comes back", back, peer.back)
+                check_timed_out(peer.label, waited)
         check_served("deadlines", server, late)
 
 

@@ -145,9 +145,9 @@ private:
         ReadMessage();
     }
 
-    // Hands the conversation each whole line that has arrived; then either
-    // reads more, takes the end of the stream, or drops a peer whose line
-    // has grown past its bound.
+    // Hands the conversation each whole line that has arrived. The replies
+    // to the messages that arrived together go out together, up to a
+    // read's worth at a time.
     void TakeLines()
     {
         std::size_t begin = 0;
@@ -156,13 +156,26 @@ private:
             const std::string_view line(m_received.data() + begin, end - begin);
             m_messageBytes += line.size() + 1;
             begin = end + 1;
-            if (!TakeLine(WithoutCarriageReturn(line))) {
-                m_received.erase(0, begin);
-                return;
-            }
+            if (TakeLine(WithoutCarriageReturn(line)) == Next::end ||
+                m_replies.size() >= kReadBytes)
+                break;
         }
         m_received.erase(0, begin);
-        if (m_ended)
+        GoOn();
+    }
+
+    // Once the lines at hand are taken: sends the replies, takes the end of
+    // the stream, drops a peer whose line has grown past its bound, or
+    // reads more.
+    void GoOn()
+    {
+        if (m_closed)
+            return;
+        if (m_refused)
+            Send(std::exchange(m_replies, {}), &Peer::CloseAfterPeer);
+        else if (!m_replies.empty())
+            Send(std::exchange(m_replies, {}), &Peer::ReadMessage);
+        else if (m_ended)
             TakeEnd();
         else if (m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
             Fail(LineTooLong());
@@ -177,8 +190,10 @@ private:
         if (!m_received.empty()) {
             const std::string last = std::exchange(m_received, {});
             m_messageBytes += last.size();
-            if (!TakeLine(last))
+            if (TakeLine(last) != Next::moreLines) {
+                GoOn();
                 return;
+            }
         }
         try {
             m_conversation->TakeEnd();
@@ -189,22 +204,24 @@ private:
         Close();
     }
 
-    // Hands one line to the conversation and does what it says. True when
-    // the next line belongs to the same message.
-    bool TakeLine(std::string_view bytes)
+    // Hands one line to the conversation and does what it says: for the
+    // end of a message, keeps its reply to send; for the end of the
+    // conversation, closes the connection, or keeps the refusal of a
+    // message to send before closing.
+    Next TakeLine(std::string_view bytes)
     {
         if (bytes.size() > kMaxLineBytes) {
             Fail(LineTooLong());
-            return false;
+            return Next::end;
         }
         if (m_messageBytes > m_limits.maxBytes) {
             Fail(MessageTooLong());
-            return false;
+            return Next::end;
         }
         const std::optional<std::wstring> line = DecodeUtf8(bytes);
         if (!line) {
             Fail("the " + m_roles.receives + " holds a line that is not valid UTF-8");
-            return false;
+            return Next::end;
         }
         std::string reply;
         Next next = Next::end;
@@ -212,19 +229,20 @@ private:
             next = m_conversation->TakeLine(*line, reply);
         } catch (const RefusedMessage& e) {
             m_report(e.what());
-            Send(e.Reply(), &Peer::CloseAfterPeer);
-            return false;
+            m_replies += e.Reply();
+            m_refused = true;
+            return Next::end;
         } catch (const std::exception& e) {
             Fail(e.what());
-            return false;
+            return Next::end;
         }
-        if (next == Next::moreLines)
-            return true;
-        if (next == Next::nextMessage)
-            Send(std::move(reply), &Peer::ReadMessage);
-        else
+        if (next == Next::nextMessage) {
+            m_replies += reply;
+            m_messageBytes = 0;
+        } else if (next == Next::end) {
             Close();
-        return false;
+        }
+        return next;
     }
 
     void ReadMore()
@@ -374,6 +392,8 @@ private:
     std::function<void()> m_onDestroyed;
     std::string m_received;         // what has arrived after the last line taken
     std::size_t m_messageBytes = 0; // of the message being received, taken as lines
+    std::string m_replies;          // to the messages taken, not yet sent
+    bool m_refused = false;         // the last of them refuses a message
     bool m_ended = false;           // the peer has shut down its sending side
     bool m_closed = false;
     std::string m_sending;
