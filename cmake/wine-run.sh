@@ -9,7 +9,12 @@
 # wait for them. So they are started here first, with their output going
 # nowhere; the program then finds them running.
 set -e
-export WINEPREFIX="$1"
+# Wine refuses a relative prefix, so one given relative is taken from here.
+case $1 in
+/*) WINEPREFIX=$1 ;;
+*) WINEPREFIX=$PWD/$1 ;;
+esac
+export WINEPREFIX
 shift
 # Quiet, except for the loader's own errors: a DLL that the program or one
 # of its DLLs needs and that is not found is named on stderr.

@@ -65,6 +65,9 @@ elseif(CASE STREQUAL "arguments")
     set(parameters "héllo" "clef=𝄞" "edges=[${edges}]" "long=${long}")
     execute_process(COMMAND ${demo} enable ${parameters} ${capture})
     exchange_output(expected enable ${parameters})
+    # U+0080, the first of them, is a C1 control, which is printed escaped.
+    bytes_from_codes(c1 194-128)
+    string(REPLACE "[${c1}" "[\\x80" expected "${expected}")
     check_run("action and parameters from the command line" 0 "${expected}" "")
 
 elseif(CASE STREQUAL "invalid_utf8")
@@ -82,7 +85,8 @@ elseif(CASE STREQUAL "invalid_utf8")
 elseif(CASE STREQUAL "unsendable_arguments")
     # Each is refused before anything is sent: port 1 has no server, so a
     # request that got as far as connecting would fail otherwise.
-    foreach(action IN ITEMS "" " " "\t ")
+    # U+3000 is white space to the library, though not to every iswspace.
+    foreach(action IN ITEMS "" " " "\t " "　")
         execute_process(COMMAND ${demo} "${action}" port=5020 ${capture})
         check_run("a blank action" 1 "" "qorm_demo: error: the action must not be blank\n")
         execute_process(COMMAND ${demo} send --port 1 "${action}" ${capture})
@@ -103,18 +107,24 @@ elseif(CASE STREQUAL "unsendable_arguments")
 elseif(CASE STREQUAL "command_line")
     execute_process(COMMAND ${demo} --help ${capture})
     string(FIND "${stdout}" "usage: qorm_demo [ACTION [PARAMETER...]]
-       qorm_demo serve [--port N]
-       qorm_demo send --port N ACTION [PARAMETER...]
+       qorm_demo serve [--port N] [--timeout SECONDS] [--max-connections N]
+                       [--max-items N] [--max-bytes N]
+       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]
 " at)
     if(NOT exit_code EQUAL 0 OR NOT at EQUAL 0 OR NOT stderr STREQUAL "")
         message(SEND_ERROR "--help gave ${exit_code}, stdout:\n${stdout}\nstderr:\n${stderr}")
     endif()
     set(usage "${stdout}")
 
-    foreach(arguments IN ITEMS "serve;--help" "send;--help" "send;--port;1;--help")
+    foreach(arguments IN ITEMS "serve;--help" "send;--help" "send;--port;1;--help"
+                               "serve;--timeout;1;--help")
         execute_process(COMMAND ${demo} ${arguments} ${capture})
         check_run("${arguments}" 0 "${usage}" "")
     endforeach()
+    # After ACTION an option is a parameter like any other.
+    execute_process(COMMAND ${demo} configure --help ${capture})
+    exchange_output(expected configure --help)
+    check_run("--help after the action" 0 "${expected}" "")
 
     # Each mistake is named on the first line, and the usage follows. A row:
     # the arguments with "|" between them, then the mistake.
@@ -129,10 +139,18 @@ elseif(CASE STREQUAL "command_line")
         "serve|--port|65536"               "${range}, not '65536'"
         "serve|--port|-1"                  "${range}, not '-1'"
         "serve|--port|12abc"               "${range}, not '12abc'"
+        "serve|--timeout|0"                "--timeout takes a number from 1 to 2147483647, not '0'"
+        "serve|--max-connections|0"        "--max-connections takes a number from 1 to 2147483647, not '0'"
+        "serve|--max-items|2147483648"     "--max-items takes a number from 0 to 2147483647, not '2147483648'"
+        "serve|--max-bytes|0"              "--max-bytes takes a number from 1 to 18446744073709551615, not '0'"
+        "serve|--max-bytes"                "--max-bytes needs a number"
         "send|--port| 1|configure"         "${range}, not ' 1'"
         "send|configure"                   "send needs --port"
         "send|--port|1"                    "send needs an action"
-        "--port|1|configure"               "--port goes with serve or send")
+        "--port|1|configure"               "--port goes with serve or send"
+        "--timeout|1|configure"            "--timeout goes with serve or send"
+        "send|--port|1|--max-items|1|x"    "--max-items goes with serve"
+        "--max-bytes|9"                    "--max-bytes goes with serve")
     while(mistakes)
         list(POP_FRONT mistakes arguments mistake)
         string(REPLACE "|" ";" arguments "${arguments}")

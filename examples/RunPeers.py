@@ -1,36 +1,44 @@
 """Runs qorm_demo's serve and send against peers that this project did not
 write, nc and Python's socket module, and against small servers here that
-misbehave on purpose. Every wait is bounded, and a server started here is
-always ended.
+misbehave on purpose. Every wait is bounded, and every process started here
+is ended, whatever happens.
 
     RunPeers.py CASE DEMO [EMULATOR...]
 
-Cases: clients, bad_peers, stalling_peers, bad_servers, ports.
+Cases: peers, deadlines, connections, memory, bad_servers, ports.
 """
 
-import queue
+import concurrent.futures
+import contextlib
+import os
 import re
 import socket
 import subprocess
 import sys
 import threading
 import time
+from typing import NamedTuple
 
-WAIT = 120  # seconds, for anything a case waits on; only a fault takes that long
-PEER_TIMEOUT = 10  # seconds after which the demo drops a peer that keeps it waiting
-LATE = 20  # seconds past that timeout that a loaded machine may take to act on it
+WAIT = 60  # seconds, for anything a case waits on; only a fault takes that long
+TIMEOUT = 2  # seconds: --timeout where a case waits for it to pass
+# A timeout acted on earlier than this, or later by more than half of it,
+# fails: one twice as long as stated must not pass.
+EARLY, LATE = 0.1, TIMEOUT / 2
+# --timeout where peers must not be dropped while a case runs; a peer that
+# waits half of it for its answer was not answered at once.
+LONG_TIMEOUT = 30
+TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
+MAX_ITEMS = 10  # --max-items, more than a trickling peer sends
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
+MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
 
 CASE, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
+# Set for a build with a sanitizer, whose runtime keeps freed memory back,
+# pads each block and needs descriptors of its own.
+SANITIZED = "QORM_DEMO_SANITIZED" in os.environ
 # A Windows program, run through the emulator, ends its printed lines as
 # Windows does. The wire takes CR LF everywhere.
 NEWLINE = b"\r\n" if EMULATOR else b"\n"
-
-# Byte 255, a stray continuation byte, overlong forms of each length, a
-# surrogate, a code point above U+10FFFF, a sequence cut short at the end of
-# the line and one broken by an ASCII byte.
-INVALID_UTF8 = [b"\xff", b"\x80", b"\xc0\xaf", b"\xe0\x80\xaf", b"\xf0\x80\x80\xaf",
-                b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xe2\x82", b"\xe2\x28\xa1"]
 
 failures = []
 
@@ -43,18 +51,8 @@ def check(label, actual, expected):
 def check_timed_out(label, waited):
     """The demo acted on its timeout after `waited` seconds: not before it,
     and not much later."""
-    if not PEER_TIMEOUT - 1 <= waited <= PEER_TIMEOUT + LATE:
-        failures.append(f"{label}: {waited:.1f} s, not the {PEER_TIMEOUT} s timeout")
-
-
-def check_one_error_line(label, run, beginning):
-    """A failed run that printed one line, starting "qorm_demo: error: "."""
-    check(f"{label}: exit code", run.returncode, 1)
-    check(f"{label}: stdout", run.stdout, b"")
-    line = b"qorm_demo: error: " + beginning.encode()
-    if not (run.stderr.startswith(line) and run.stderr.endswith(NEWLINE)
-            and run.stderr.count(b"\n") == 1):
-        failures.append(f"{label}: stderr {run.stderr!r} is not one line beginning {line!r}")
+    if waited is None or not TIMEOUT - EARLY <= waited <= TIMEOUT + LATE:
+        failures.append(f"{label}: dropped after {waited} s, not at the {TIMEOUT} s timeout")
 
 
 def wire(*lines):
@@ -66,12 +64,8 @@ def answer(*parameters):
     return wire("OK", str(len(parameters)), *("applied " + p for p in parameters))
 
 
-def printed(*lines):
-    return b"".join(line.encode() + NEWLINE for line in lines)
-
-
-def printed_errors(*messages):
-    return printed(*("qorm_demo: error: " + message for message in messages))
+def refusal(fault):
+    return wire("ERROR", "1", fault)
 
 
 def request_text(action, *parameters):
@@ -84,6 +78,10 @@ def response_text(*parameters):
             "".join(" | applied " + p for p in parameters))
 
 
+def printed(*lines):
+    return b"".join(line.encode() + NEWLINE for line in lines)
+
+
 def demo_command(*arguments):
     return EMULATOR + [DEMO, *arguments]
 
@@ -92,175 +90,401 @@ def run_demo(*arguments):
     return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
 
 
-def receive_all(connection):
-    """What arrives until the peer closes the connection, or resets it."""
-    received = b""
-    try:
-        while chunk := connection.recv(65536):
-            received += chunk
-    except ConnectionResetError:
-        pass
-    return received
+# ---------------------------------------------------------------- The peers
+
+START = wire("configure", "1")
+AT_LIMIT = "x" * MAX_LINE
+# One character more than fits in bytes, and half the limit in characters.
+WIDE_PAST_LIMIT = "é" * (MAX_LINE // 2 + 1)
+# Each would act on a terminal: a window title, a bell, a CR that lets the
+# rest overwrite the line, DEL, the C1 control CSI, two bidirectional
+# overrides; and a backslash, which the escapes must not be mistaken for.
+CONTROLS = "a\x1b]0;title\x07\rfake\x7f\x9b\u202e\u2066\\b"
+CONTROLS_SHOWN = r"a\x1b]0;title\x07\x0dfake\x7f\x9b\u202e\u2066\\b"
+# A response larger than the buffers on its way (4 MiB on Linux), and small
+# enough for a slow build to make at once.
+LARGE = ["x" * (MAX_LINE - 8)] * 5
+# Byte 255, a stray continuation byte, overlong forms of each length, a
+# surrogate, a code point above U+10FFFF, a sequence cut short at the end of
+# the line and one broken by an ASCII byte.
+INVALID_UTF8 = [b"\xff", b"\x80", b"\xc0\xaf", b"\xe0\x80\xaf", b"\xf0\x80\x80\xaf",
+                b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xe2\x82", b"\xe2\x28\xa1"]
+TOO_LONG = f"the request holds a line longer than {MAX_LINE} bytes"
+BAD_COUNT = "the request's count line is not a whole decimal number"
+RESPONSE_TOO_LONG = (f"the response would hold a line longer than {MAX_LINE} bytes "
+                     f"or be longer than {MAX_BYTES} bytes")
 
 
-def exchange(port, data, end=True, wait=WAIT):
-    """Sends `data`, then, when `end`, shuts down sending, and returns what
-    the server sends back until it closes the connection."""
-    with socket.create_connection(("127.0.0.1", port), timeout=wait) as connection:
-        try:
-            connection.sendall(data)
-            if end:
-                connection.shutdown(socket.SHUT_WR)
-        except (BrokenPipeError, ConnectionResetError):
-            pass  # dropped before it took everything
-        return receive_all(connection)
+class Peer(NamedTuple):
+    """One behaviour of a peer of serve, and what it must get.
+
+    how: "sends" the data and shuts down sending; "stays" after the data,
+    reading; "trickles" a line every TRICKLE seconds after the data;
+    "reads nothing" after the data, with a small receive buffer; "nc" hands
+    the data to nc; "send" runs the demo's send with the data as arguments.
+    `back` is what arrives before the server closes (for send, what it
+    prints), `report` serve's line on stderr, `printed` the debug texts of
+    the requests it answers. A `late` peer is dropped only by --timeout:
+    `report` names the timeout as {timeout}."""
+    label: str
+    how: str
+    data: object
+    back: bytes = b""
+    report: str = None
+    printed: tuple = ()
+    late: bool = False
 
 
-class Server:
-    """qorm_demo serve on a port that the system picks."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(demo_command("serve", "--port", "0"),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.printed = []  # what next_line has taken off the queue
-        self.stderr = []
-        self.readers = [threading.Thread(target=self._read_lines, daemon=True),
-                        threading.Thread(target=self._read_stderr, daemon=True)]
-        for reader in self.readers:
-            reader.start()
-        first = self.lines.get(timeout=WAIT) or b""
-        listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)" + NEWLINE, first)
-        if not listening:
-            self.__exit__()
-            raise RuntimeError(f"serve printed {first!r} first, not the port")
-        self.port = int(listening[1])
-
-    def _read_lines(self):
-        for line in self.process.stdout:
-            self.lines.put(line)
-        self.lines.put(None)
-
-    def next_line(self):
-        """Waits for the next line that the server prints."""
-        self.printed.append(self.lines.get(timeout=WAIT) or b"")
-        return self.printed[-1]
-
-    def _read_stderr(self):
-        self.stderr.append(self.process.stderr.read())
-
-    def stop(self):
-        """Checks that the server still runs, ends it, and returns what it
-        printed after the port: (stdout, stderr)."""
-        check("serve still runs", self.process.poll(), None)
-        self.process.terminate()
-        self.process.wait(WAIT)
-        for reader in self.readers:
-            reader.join(WAIT)
-        rest = list(iter(self.lines.get_nowait, None))
-        return b"".join(self.printed + rest), b"".join(self.stderr)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(WAIT)
+PEERS = [
+    Peer("nc, CR LF lines", "nc", b"configure\n2\nport=5020\nprotocol=tcp\n",
+         answer("port=5020", "protocol=tcp"),
+         printed=(request_text("configure", "port=5020", "protocol=tcp"),)),
+    Peer("send, with controls", "send", ["configure", "clef=𝄞", CONTROLS],
+         printed(response_text("clef=𝄞", CONTROLS_SHOWN)),
+         printed=(request_text("configure", "clef=𝄞", CONTROLS_SHOWN),)),
+    # Line feeds alone, spaces around the texts and blank lines between and
+    # after two requests on one connection.
+    Peer("two requests", "sends", "  enable \n1\n\t héllo  \n\nstatus\n0\n\n".encode(),
+         answer("héllo") + answer(),
+         printed=(request_text("enable", "héllo"), request_text("status"))),
+    Peer("a last line without its terminator", "sends", START + b"port=5020",
+         answer("port=5020"), printed=(request_text("configure", "port=5020"),)),
+    Peer("U+3000 alone is blank", "sends", wire("configure", "\u3000", "1", "p"),
+         answer("p"), printed=(request_text("configure", "p"),)),
+    Peer("controls go on the wire as they are", "sends", START + wire(CONTROLS),
+         answer(CONTROLS), printed=(request_text("configure", CONTROLS_SHOWN),)),
+    Peer("a line at the limit, whose echo would pass it", "sends", START + wire(AT_LIMIT),
+         refusal(RESPONSE_TOO_LONG), printed=(request_text("configure", AT_LIMIT),)),
+    *(Peer(f"count line {count!r}", "sends", wire("configure", count, "p1", "p2"),
+           refusal(BAD_COUNT), BAD_COUNT) for count in ["abc", "0x3", "٣", "３", "12abc"]),
+    *(Peer(f"bytes {codes!r}", "sends", START + b"port=5020" + codes + b"\r\n",
+           report="the request holds a line that is not valid UTF-8") for codes in INVALID_UTF8),
+    Peer("closed before complete", "sends", wire("configure", "2", "port=5020", ""),
+         report="connection closed before the request was complete"),
+    Peer("past the limit, LF", "sends", START + AT_LIMIT.encode() + b"x\n", report=TOO_LONG),
+    Peer("past the limit, CR LF", "sends", START + AT_LIMIT.encode() + b"x\r\n", report=TOO_LONG),
+    Peer("past the limit in bytes, not in characters", "sends",
+         START + wire(WIDE_PAST_LIMIT), report=TOO_LONG),
+    # A line that does not end, from a peer that stays: it must not take
+    # the server's time, let alone its memory.
+    Peer("past the limit, unterminated", "stays", START + AT_LIMIT.encode() + b"xx",
+         report=TOO_LONG),
+    Peer("more items than --max-items", "sends",
+         wire("configure", "2147483647", *["p"] * (MAX_ITEMS + 1)),
+         report=f"the request holds more than {MAX_ITEMS} items"),
+    Peer("idle", "stays", b"", report="no request arrived within {timeout} seconds", late=True),
+    Peer("stays after its answer", "stays", wire("configure", "0"), answer(),
+         "no request arrived within {timeout} seconds", (request_text("configure"),), True),
+    Peer("trickles", "trickles", wire("configure", "2147483647"),
+         report="the request was not complete within {timeout} seconds of its first byte",
+         late=True),
+    Peer("reads nothing", "reads nothing", wire("configure", str(len(LARGE)), *LARGE),
+         report="the peer did not take the response within {timeout} seconds",
+         printed=(request_text("configure", *LARGE),), late=True),
+]
 
 
-def clients():
-    """serve answers nc, a Python client and send, one connection after another."""
-    with Server() as server:
-        nc = subprocess.run(["nc", "-N", "-C", "127.0.0.1", str(server.port)],
-                            input=b"configure\n2\nport=5020\nprotocol=tcp\n",
-                            capture_output=True, timeout=WAIT)
-        check("nc, CR LF lines", nc.stdout, answer("port=5020", "protocol=tcp"))
-        # Two requests on one connection, with line feeds alone, spaces
-        # around the texts and blank lines between and after them.
-        check("two requests on one connection",
-              exchange(server.port, "  enable \n1\n\t héllo  \n\nstatus\n0\n\n".encode()),
-              answer("héllo") + answer())
-        sent = run_demo("send", "--port", str(server.port), "enable", "clef=𝄞")
-        check("send: exit code", sent.returncode, 0)
-        check("send: stdout", sent.stdout, printed(response_text("clef=𝄞")))
-        check("send: stderr", sent.stderr, b"")
-        stdout, stderr = server.stop()
-    check("serve: stdout", stdout,
-          printed(request_text("configure", "port=5020", "protocol=tcp"),
-                  request_text("enable", "héllo"), request_text("status"),
-                  request_text("enable", "clef=𝄞")))
-    check("serve: stderr", stderr, b"")
-
-
-def bad_peers():
-    """serve drops each peer that sends what it cannot take, says why, and
-    answers the next."""
-    too_long = f"the request holds a line longer than {MAX_LINE} bytes"
-    at_limit = "x" * MAX_LINE
-    start = wire("configure", "1")
-    # What the peer sends, whether it then shuts down sending, and what the
-    # server says.
-    peers = [(start + b"port=5020" + codes + b"\r\n", True,
-              "the request holds a line that is not valid UTF-8") for codes in INVALID_UTF8]
-    peers += [
-        (wire("configure", "2", "port=5020", ""), True,
-         "connection closed before the request was complete"),
-        (start + at_limit.encode() + b"x\n", True, too_long),
-        (start + at_limit.encode() + b"x\r\n", True, too_long),
-        # A line that does not end, from a peer that stays: it must not take
-        # the server's time, let alone its memory.
-        (start + at_limit.encode() + b"xx", False, too_long),
-    ]
-    with Server() as server:
-        for data, end, report in peers:
-            check(f"{data[:40]!r}...: what comes back", exchange(server.port, data, end), b"")
-        check("a line at the limit", exchange(server.port, start + wire(at_limit)),
-              answer(at_limit))
-        stdout, stderr = server.stop()
-    check("serve: stdout", stdout, printed(request_text("configure", at_limit)))
-    check("serve: stderr", stderr, printed_errors(*(report for _, _, report in peers)))
-
-
-def connect(port, receive_buffer=None):
+def connect(port, receive_buffer=None, timeout=WAIT):
     connection = socket.socket()
     if receive_buffer:
         # Set before connecting, it caps what the system takes in for a
         # reader that does not read.
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
-    connection.settimeout(WAIT)
+    connection.settimeout(timeout)
     connection.connect(("127.0.0.1", port))
     return connection
 
 
-def stalling_peers():
-    """serve drops a peer that sends nothing, and one that takes nothing of
-    its response, each after the timeout and not before, and then answers
-    the peer that waited behind it."""
-    # A response larger than any buffer on its way, to a reader that takes
-    # in little. What the peer sends, what it takes in, what the server says.
-    large = ["x" * MAX_LINE] * 16
-    peers = [
-        (b"", None, "no line of the request arrived"),
-        (wire("configure", str(len(large)), *large), 1 << 16,
-         "the peer did not take the response"),
-    ]
-    with Server() as server:
-        for request, receive_buffer, report in peers:
-            with connect(server.port, receive_buffer) as stalling:
-                stalling.sendall(request)
-                if request:
-                    server.next_line()  # the request, printed just before the response goes
-                stalled = time.monotonic()
-                behind = exchange(server.port, wire("configure", "0"), wait=PEER_TIMEOUT + LATE)
-                check(f"after '{report}': the peer behind it", behind, answer())
-                check_timed_out(f"'{report}'", time.monotonic() - stalled)
-        stdout, stderr = server.stop()
-    check("serve: stdout", stdout,
-          printed(request_text("configure"), request_text("configure", *large),
-                  request_text("configure")))
-    check("serve: stderr", stderr, printed_errors(
-        *(f"{report} within {PEER_TIMEOUT} seconds" for _, _, report in peers)))
+def receive(connection, until=None, trickle=None):
+    """What arrives until `until` bytes have, or else until the peer closes
+    the connection (or resets it, or the connection's timeout passes); a
+    trickling peer sends a line every TRICKLE seconds meanwhile."""
+    received = b""
+    if trickle:
+        connection.settimeout(TRICKLE)
+    try:
+        while until is None or len(received) < until:
+            try:
+                chunk = connection.recv(65536)
+            except TimeoutError:
+                if not trickle:
+                    break
+                connection.sendall(trickle)
+                continue
+            if not chunk:
+                break
+            received += chunk
+    except (ConnectionResetError, BrokenPipeError):
+        pass
+    return received
+
+
+def send_all(connection, data):
+    try:
+        connection.sendall(data)
+        return True
+    except (BrokenPipeError, ConnectionResetError):
+        return False  # dropped before it took everything
+
+
+def play(peer, server, release=None, timeout=WAIT):
+    """Plays the peer against the server: returns what came back, and for
+    a late peer the seconds from when it had sent its data and had its
+    answer to when the server dropped it. A peer that reads nothing holds
+    its connection until `release` is set, when given."""
+    if peer.how == "nc":
+        nc = subprocess.run(["nc", "-N", "-C", "127.0.0.1", str(server.port)], input=peer.data,
+                            capture_output=True, timeout=timeout)
+        return nc.stdout, None
+    if peer.how == "send":
+        sent = run_demo("send", "--port", str(server.port), *peer.data)
+        check(f"{peer.label}: exit code", sent.returncode, 0)
+        check(f"{peer.label}: stderr", sent.stderr, b"")
+        return sent.stdout, None
+    reads = peer.how != "reads nothing"
+    with connect(server.port, None if reads else 1 << 16, timeout) as connection:
+        send_all(connection, peer.data)
+        if peer.how == "sends":
+            connection.shutdown(socket.SHUT_WR)
+        if not reads:
+            if release:
+                release.wait(WAIT)
+                return b"", None
+            # The request is printed just before the response goes.
+            sending = server.printed_at("stdout", peer.printed[0].encode())
+            dropped = server.reported_at(peer.report.format(timeout=TIMEOUT))
+            return b"", dropped and sending and dropped - sending
+        received = receive(connection, len(peer.back)) if peer.back else b""
+        mark = time.monotonic()
+        received += receive(connection, trickle=b"p\r\n" if peer.how == "trickles" else None)
+        return received, time.monotonic() - mark
+
+
+def play_all(peers, server, **options):
+    with concurrent.futures.ThreadPoolExecutor(len(peers)) as pool:
+        return list(pool.map(lambda peer: play(peer, server, **options), peers))
+
+
+# ---------------------------------------------------------------- The server
+
+class Server:
+    """qorm_demo serve, and what it prints, each line with when it came."""
+
+    def __init__(self, process):
+        self.process = process
+        self.lines = {"stdout": [], "stderr": []}
+        self.printed = threading.Condition()
+        self.readers = [threading.Thread(target=self._read, args=(name,), daemon=True)
+                        for name in self.lines]
+        for reader in self.readers:
+            reader.start()
+        first = self._wait(lambda: self.lines["stdout"][:1] or self.ended, "stdout")
+        listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)", first[0][1] if first else b"")
+        if not listening:
+            raise RuntimeError(f"serve printed {first!r} first, not the port")
+        self.port = int(listening[1])
+
+    ended = False  # a reader has seen the end of its stream
+
+    def _read(self, name):
+        for line in getattr(self.process, name):
+            with self.printed:
+                self.lines[name].append((time.monotonic(), line.removesuffix(NEWLINE)))
+                self.printed.notify_all()
+        with self.printed:
+            self.ended = True
+            self.printed.notify_all()
+
+    def _wait(self, ready, name):
+        with self.printed:
+            self.printed.wait_for(ready, WAIT)
+            return self.lines[name]
+
+    def printed_at(self, name, line):
+        """When serve printed this line on stdout or stderr."""
+        lines = self._wait(lambda: any(text == line for _, text in self.lines[name]), name)
+        return next((at for at, text in lines if text == line), None)
+
+    def reported_at(self, report):
+        return self.printed_at("stderr", b"qorm_demo: error: " + report.encode())
+
+    def stop(self, printed):
+        """Waits for serve to print `printed` lines after the port, checks
+        that it still runs, ends it, and returns those lines and its errors,
+        each sorted: peers served at once come in any order."""
+        self._wait(lambda: len(self.lines["stdout"]) > printed or self.ended, "stdout")
+        check("serve still runs", self.process.poll(), None)
+        self.process.kill()
+        self.process.wait(WAIT)
+        for reader in self.readers:
+            reader.join(WAIT)
+        lines = [text for _, text in self.lines["stdout"][1:]]
+        errors = [text.removeprefix(b"qorm_demo: error: ") for _, text in self.lines["stderr"]]
+        return sorted(lines), sorted(errors)
+
+
+@contextlib.contextmanager
+def serving(*options):
+    process = subprocess.Popen(demo_command("serve", *options), stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        yield Server(process)
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait(WAIT)
+
+
+def check_served(label, server, peers, late_reports=True):
+    """Stops the server and checks what it printed for these peers."""
+    expected_printed = sorted(line.encode() for peer in peers for line in peer.printed)
+    reports = [peer.report.format(timeout=TIMEOUT) for peer in peers
+               if peer.report and (late_reports or not peer.late)]
+    stdout, stderr = server.stop(len(expected_printed))
+    check(f"{label}: serve's stdout", stdout, expected_printed)
+    check(f"{label}: serve's stderr", stderr, sorted(report.encode() for report in reports))
+
+
+# ---------------------------------------------------------------- The cases
+
+def peers():
+    """serve answers every peer at once while idle, trickling and stalled
+    peers hold their connections, and drops each peer that sends what it
+    cannot take, saying why."""
+    late = [peer for peer in PEERS if peer.late]
+    at_once = [peer for peer in PEERS if not peer.late]
+    release = threading.Event()
+    # Ended in this order, the server first, the peers that it held end too.
+    with concurrent.futures.ThreadPoolExecutor(len(late)) as pool, \
+            serving("--timeout", str(LONG_TIMEOUT), "--max-items", str(MAX_ITEMS)) as server:
+        try:
+            held = [pool.submit(play, peer, server, release) for peer in late]
+            for peer, (back, _) in zip(at_once, play_all(at_once, server,
+                                                         timeout=LONG_TIMEOUT / 2)):
+                check(f"{peer.label}: what comes back", back, peer.back)
+            for peer, playing in zip(late, held):
+                check(f"{peer.label}: holds its connection meanwhile", playing.done(), False)
+            check_served("peers", server, PEERS, late_reports=False)
+        finally:
+            release.set()
+
+
+def deadlines():
+    """serve drops an idle peer, a trickling one, one that stays after its
+    answer and one that takes nothing of its response, each at the timeout
+    and not before or much after. The last comes alone: while serve's one
+    thread makes its large response, no timer can fire."""
+    late = [peer for peer in PEERS if peer.late]
+    with serving("--timeout", str(TIMEOUT), "--max-items", str(MAX_ITEMS)) as server:
+        reading = [peer for peer in late if peer.how != "reads nothing"]
+        for together in reading, [peer for peer in late if peer not in reading]:
+            for peer, (back, waited) in zip(together, play_all(together, server)):
+                check(f"{peer.label}: what comes back", back, peer.back)
+                check_timed_out(peer.label, waited)
+        check_served("deadlines", server, late)
+
+
+def connections():
+    """Past --max-connections a peer waits until one is dropped, and an
+    error in accepting a peer is reported while serving goes on."""
+    with serving("--timeout", str(TIMEOUT), "--max-connections", "1") as server:
+        with connect(server.port):
+            connected = time.monotonic()
+            check("the peer behind an idle one", exchange(server.port, wire("configure", "0")),
+                  answer())
+            check_timed_out("the peer behind an idle one", time.monotonic() - connected)
+        stdout, stderr = server.stop(1)
+    check("serve: stdout", stdout, [request_text("configure").encode()])
+    check("serve: stderr", stderr, [f"no request arrived within {TIMEOUT} seconds".encode()])
+    if EMULATOR or SANITIZED:
+        print("Accepting with no descriptor left is not tried: under Wine, wineserver "
+              "accepts the connection, and the program's limit does not bind it; a "
+              "sanitizer's runtime fails without descriptors.")
+        return
+    import resource
+    with serving() as server:
+        # One descriptor is left below the limit, which the first peer takes.
+        used = {int(fd) for fd in os.listdir(f"/proc/{server.process.pid}/fd")}
+        limit = [fd for fd in range(len(used) + 2) if fd not in used][1]
+        resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (limit, limit))
+        with connect(server.port) as first:
+            check("the peer that takes the last descriptor",
+                  send_all(first, wire("configure", "0")) and receive(first, len(answer())),
+                  answer())
+            with concurrent.futures.ThreadPoolExecutor(1) as pool:
+                second = pool.submit(exchange, server.port, wire("configure", "0"))
+                server.reported_at("cannot accept a connection: Too many open files")
+                first.close()
+                check("the peer accepted once a descriptor is free", second.result(WAIT),
+                      answer())
+        stdout, stderr = server.stop(2)
+    check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
+    check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
+
+
+def exchange(port, data):
+    """Sends `data`, shuts down sending, and returns what the server sends
+    back until it closes the connection."""
+    with connect(port) as connection:
+        send_all(connection, data)
+        connection.shutdown(socket.SHUT_WR)
+        return receive(connection)
+
+
+def resident(pid, field):
+    """A field of the process's memory in /proc, in bytes."""
+    with open(f"/proc/{pid}/status") as status:
+        kilobytes = re.search(rf"^{field}:\s+(\d+) kB$", status.read(), re.M)[1]
+    return int(kilobytes) * 1024
+
+
+def memory():
+    """serve drops a peer that declares 2147483647 items and sends large ones
+    as fast as it can once the request passes --max-bytes, with its memory
+    bounded meanwhile; a request at the bound is answered within the
+    bounds too. Prints serve's peak for a complete request. Under Wine the
+    process started is the program's own: Wine's loader runs it in place."""
+    if SANITIZED:
+        print("Memory is not measured: the sanitizer's allocator holds it, not the program.")
+    item = "x" * MAX_LINE
+    with serving() as server:
+        idle = resident(server.process.pid, "VmRSS")
+        with connect(server.port) as flooding:
+            sent = send_all(flooding, wire("configure", "2147483647"))
+            total = 0
+            while sent and total < 4 * MAX_BYTES:
+                sent = send_all(flooding, wire(item))
+                total += MAX_LINE + 2
+            check("the flood is dropped", receive(flooding), b"")
+        server.reported_at(f"the request is longer than {MAX_BYTES} bytes")
+        grown = resident(server.process.pid, "VmHWM") - idle
+        if not SANITIZED:
+            print(f"serve's peak while a request of 2147483647 items took {MAX_BYTES} bytes: "
+                  f"{grown >> 20} MiB above idle")
+            if grown > 6 * MAX_BYTES:
+                failures.append(f"serve grew by {grown} bytes for a request it drops at "
+                                f"{MAX_BYTES}")
+        # At the bound exactly, with each echo short enough for a line: the
+        # response as a whole would pass the bound.
+        items = ["x" * (MAX_LINE - 8)] * 16
+        at_bound = wire("configure", str(len(items) + 1), *items)
+        at_bound += wire("y" * (MAX_BYTES - len(at_bound) - 2))
+        check("a request at --max-bytes", exchange(server.port, at_bound),
+              refusal(RESPONSE_TOO_LONG))
+        check("a request one byte longer", exchange(server.port, b" " + at_bound), b"")
+        stdout, stderr = server.stop(1)
+    check("serve: stderr", stderr, [f"the request is longer than {MAX_BYTES} bytes".encode()] * 2)
+    check("serve: stdout", len(stdout), 1)
+    items = ["x" * (MAX_LINE - 8)] * 15  # a response as large as fits
+    request = wire("configure", str(len(items)), *items)
+    with serving() as server:
+        idle = resident(server.process.pid, "VmRSS")
+        check("a complete request", exchange(server.port, request), answer(*items))
+        peak = resident(server.process.pid, "VmHWM") - idle
+        if not SANITIZED:
+            print(f"serve's peak for a complete request of {len(request)} bytes: "
+                  f"{peak >> 20} MiB above idle, {peak / len(request):.1f} times the request")
+        server.stop(1)
 
 
 def bad_servers():
@@ -274,27 +498,26 @@ def bad_servers():
         (b"", True, "connection closed before the response was complete"),
         (wire("OK", "1") + b"applied \xff\r\n", True,
          "the response holds a line that is not valid UTF-8"),
+        (wire("OK", "abc", "r1"), True, "the response's count line is not a whole decimal number"),
         (wire("OK", "1") + b"x" * (MAX_LINE + 2), False,
          f"the response holds a line longer than {MAX_LINE} bytes"),
-        (b"", False, f"no line of the response arrived within {PEER_TIMEOUT} seconds"),
+        (b"", False, f"no response arrived within {TIMEOUT} seconds"),
     ]
     for response, close, report in servers:
         label = f"answered {response[:20]!r}..., {'closed' if close else 'kept open'}"
         with socket.create_server(("127.0.0.1", 0)) as listener:
             listener.settimeout(WAIT)
             port = str(listener.getsockname()[1])
-            sender = subprocess.Popen(demo_command("send", "--port", port, "configure", "clef=𝄞"),
+            sender = subprocess.Popen(demo_command("send", "--port", port, "--timeout",
+                                                   str(TIMEOUT), "configure", "clef=𝄞"),
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 peer, _ = listener.accept()
                 with peer:
                     peer.settimeout(WAIT)
-                    check(f"{label}: the request", receive_all(peer), wire("configure", "1", "clef=𝄞"))
+                    check(f"{label}: the request", receive(peer), wire("configure", "1", "clef=𝄞"))
                     accepted = time.monotonic()
-                    try:
-                        peer.sendall(response)
-                    except (BrokenPipeError, ConnectionResetError):
-                        pass
+                    send_all(peer, response)
                     if close:
                         peer.close()
                     stdout, stderr = sender.communicate(timeout=WAIT)
@@ -305,23 +528,40 @@ def bad_servers():
                 sender.wait(WAIT)
         check(f"{label}: exit code", sender.returncode, 1)
         check(f"{label}: stdout", stdout, b"")
-        check(f"{label}: stderr", stderr, printed_errors(report))
+        check(f"{label}: stderr", stderr, printed("qorm_demo: error: " + report))
         if not close and not response:
             check_timed_out(f"{label}: send gave up", waited)
 
 
+def check_one_error_line(label, run, beginning):
+    """A failed run that printed one line, starting "qorm_demo: error: "."""
+    check(f"{label}: exit code", run.returncode, 1)
+    check(f"{label}: stdout", run.stdout, b"")
+    line = b"qorm_demo: error: " + beginning.encode()
+    if not (run.stderr.startswith(line) and run.stderr.endswith(NEWLINE)
+            and run.stderr.count(b"\n") == 1):
+        failures.append(f"{label}: stderr {run.stderr!r} is not one line beginning {line!r}")
+
+
 def ports():
     """serve on a port in use, and send to a port where nothing listens,
-    each fail with one line that names the port."""
+    each fail with one line that names the port; two servers without
+    --port each find a free one."""
     with socket.create_server(("127.0.0.1", 0)) as taken:
         port = taken.getsockname()[1]
         check_one_error_line("serve on a port in use", run_demo("serve", "--port", str(port)),
                              f"cannot listen on 127.0.0.1:{port}: ")
     check_one_error_line("send to a closed port", run_demo("send", "--port", str(port), "x"),
                          f"cannot connect to 127.0.0.1:{port}: ")
+    with serving() as first, serving() as second:
+        for server in first, second:
+            check(f"serve on port {server.port}", exchange(server.port, wire("status", "0")),
+                  answer())
+            server.stop(1)
 
 
-CASES = {case.__name__: case for case in (clients, bad_peers, stalling_peers, bad_servers, ports)}
+CASES = {case.__name__: case
+         for case in (peers, deadlines, connections, memory, bad_servers, ports)}
 CASES[CASE]()
 if failures:
     sys.exit("\n".join(failures))

@@ -4,21 +4,31 @@
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/read_until.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
-#include <stdexcept>
+#include <exception>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace demo {
 namespace {
 
-// A buffer that fills up without a line feed holds a line that is too long:
-// the room beyond kMaxLineBytes is for the CR LF of a line at the limit.
-constexpr std::size_t kMaxBufferedBytes = kMaxLineBytes + 2;
+using asio::ip::tcp;
+using Next = Conversation::Next;
+
+// Taken from the socket at a time; what is kept between reads is at most a
+// line cut short, kMaxLineBytes and its CR.
+constexpr std::size_t kReadBytes = std::size_t{64} << 10;
+
+// An error in accepting (no descriptor left, say) tends to last a while:
+// the next try waits this long rather than spin.
+constexpr std::chrono::seconds kAcceptRetry{1};
 
 // On Linux the option only lets a restarted server take its port back while
 // connections it closed linger; on Windows it would let a second server take
@@ -29,7 +39,7 @@ constexpr bool kReuseAddress = false;
 constexpr bool kReuseAddress = true;
 #endif
 
-asio::ip::tcp::endpoint Loopback(std::uint16_t port)
+tcp::endpoint Loopback(std::uint16_t port)
 {
     return {asio::ip::address_v4::loopback(), port};
 }
@@ -39,153 +49,486 @@ std::string LoopbackText(std::uint16_t port)
     return "127.0.0.1:" + std::to_string(port);
 }
 
-std::string TimeoutText()
-{
-    return std::to_string(kPeerTimeout.count()) + " seconds";
-}
-
-std::runtime_error LineTooLong(const std::string& message)
-{
-    return std::runtime_error("the " + message + " holds a line longer than " +
-                              std::to_string(kMaxLineBytes) + " bytes");
-}
-
-// Takes the first `length` bytes off `received` and returns them without the
-// line's terminator.
-std::string TakeLine(std::string& received, std::size_t length)
-{
-    std::string line = received.substr(0, length);
-    received.erase(0, length);
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
-} // namespace
-
-// Each socket has an I/O context of its own, which must outlive it: an Asio
-// socket refers to its context's services even once it has been moved from.
-struct LineConnection::Socket {
-    asio::io_context context;
-    asio::ip::tcp::socket socket{context};
-
-    // Runs the one operation started on the socket. One that is still
-    // running when the time is up is cancelled, and the socket closed: the
-    // connection is of no further use then. Closing alone does not end a
-    // pending send everywhere (under Wine it waits on).
-    bool RunWithinTimeout()
-    {
-        context.restart();
-        context.run_for(kPeerTimeout);
-        if (context.stopped())
-            return true;
-        std::error_code ignored; // the operation's own error is what counts
-        socket.cancel(ignored);
-        socket.close(ignored);
-        context.run();
-        return false;
-    }
-};
-
-struct Listener::Acceptor {
-    explicit Acceptor(std::uint16_t port) : acceptor(context, Loopback(port), kReuseAddress) {}
-
-    asio::io_context context;
-    asio::ip::tcp::acceptor acceptor;
-};
-
-LineConnection::LineConnection(std::unique_ptr<Socket> socket) : m_socket(std::move(socket))
-{
-}
-
-LineConnection::LineConnection(LineConnection&& other) noexcept = default;
-LineConnection& LineConnection::operator=(LineConnection&& other) noexcept = default;
-LineConnection::~LineConnection() = default;
-
-LineConnection LineConnection::ConnectTo(std::uint16_t port)
-{
-    auto socket = std::make_unique<Socket>();
-    std::error_code error;
-    socket->socket.connect(Loopback(port), error);
-    if (error)
-        throw std::runtime_error("cannot connect to " + LoopbackText(port) + ": " +
-                                 error.message());
-    return LineConnection(std::move(socket));
-}
-
-LineConnection LineConnection::AcceptFrom(Listener& listener)
-{
-    auto socket = std::make_unique<Socket>();
-    listener.m_acceptor->acceptor.accept(socket->socket);
-    return LineConnection(std::move(socket));
-}
-
-std::optional<std::wstring> LineConnection::ReadLine(const std::string& message)
-{
-    std::error_code error;
-    std::size_t length = 0;
-    asio::async_read_until(m_socket->socket, asio::dynamic_buffer(m_received, kMaxBufferedBytes),
-                           '\n', [&](const std::error_code& e, std::size_t n) {
-                               error = e;
-                               length = n;
-                           });
-    if (!m_socket->RunWithinTimeout())
-        throw std::runtime_error("no line of the " + message + " arrived within " + TimeoutText());
-    if (error == asio::error::eof) {
-        if (m_received.empty())
-            return std::nullopt;
-        length = m_received.size();
-    } else if (error == asio::error::not_found) {
-        throw LineTooLong(message);
-    } else if (error) {
-        throw std::system_error(error, "receiving the " + message);
-    }
-    const std::string line = TakeLine(m_received, length);
-    if (line.size() > kMaxLineBytes)
-        throw LineTooLong(message);
-    std::optional<std::wstring> text = DecodeUtf8(line);
-    if (!text)
-        throw std::runtime_error("the " + message + " holds a line that is not valid UTF-8");
-    return text;
-}
-
-void LineConnection::WriteLines(const std::vector<std::wstring>& lines, const std::string& message)
-{
-    std::string bytes;
-    for (const std::wstring& line : lines)
-        bytes.append(EncodeUtf8(line)).append("\r\n");
-    std::error_code error;
-    asio::async_write(m_socket->socket, asio::buffer(bytes),
-                      [&error](const std::error_code& e, std::size_t) { error = e; });
-    if (!m_socket->RunWithinTimeout())
-        throw std::runtime_error("the peer did not take the " + message + " within " +
-                                 TimeoutText());
-    if (error)
-        throw std::system_error(error, "sending the " + message);
-}
-
-void LineConnection::ShutdownSending()
-{
-    m_socket->socket.shutdown(asio::ip::tcp::socket::shutdown_send);
-}
-
-Listener::Listener(std::uint16_t port)
+tcp::acceptor Listen(asio::io_context& context, std::uint16_t port)
 {
     try {
-        m_acceptor = std::make_unique<Acceptor>(port);
+        return tcp::acceptor(context, Loopback(port), kReuseAddress);
     } catch (const std::system_error& e) {
         throw std::runtime_error("cannot listen on " + LoopbackText(port) + ": " +
                                  e.code().message());
     }
 }
 
-Listener::~Listener() = default;
-
-std::uint16_t Listener::Port() const
+tcp::socket Connect(asio::io_context& context, std::uint16_t port)
 {
-    return m_acceptor->acceptor.local_endpoint().port();
+    tcp::socket socket(context);
+    std::error_code error;
+    socket.connect(Loopback(port), error);
+    if (error)
+        throw std::runtime_error("cannot connect to " + LoopbackText(port) + ": " +
+                                 error.message());
+    return socket;
+}
+
+// The names that a side's reports give the messages it receives and sends.
+struct Roles {
+    std::string receives;
+    std::string sends;
+};
+
+Roles Answering()
+{
+    return {"request", "response"};
+}
+
+Roles Asking()
+{
+    return {"response", "request"};
+}
+
+// What a connection's deadline is running for.
+enum class Wait {
+    message,       // the first byte of the next message
+    restOfMessage, // the message whose first byte has arrived
+    peerToTake,    // the peer to take what is being sent
+    peerToClose,   // the peer to end a connection that is done with
+};
+
+// A line without its terminator: LF, or CR LF.
+std::string_view WithoutCarriageReturn(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+// One end of a connection. The handlers of its pending operations hold it,
+// so it lives until the last of them has run: closing it makes them all
+// complete, and each checks m_closed first.
+class Peer : public std::enable_shared_from_this<Peer> {
+public:
+    Peer(tcp::socket socket, Roles roles, Limits limits, std::unique_ptr<Conversation> conversation,
+         ErrorReport report, std::function<void()> onDestroyed = {})
+        : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
+          m_roles(std::move(roles)), m_limits(limits), m_conversation(std::move(conversation)),
+          m_report(std::move(report)), m_onDestroyed(std::move(onDestroyed))
+    {
+    }
+
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    ~Peer()
+    {
+        if (m_onDestroyed)
+            m_onDestroyed();
+    }
+
+    void Answer() { ReadMessage(); }
+
+    // Shutting down the sending side lets the server tell a request cut
+    // short (the stream ends) from one still on its way.
+    void Ask(std::string request) { Send(std::move(request), &Peer::ShutDownAndRead); }
+
+private:
+    void ReadMessage()
+    {
+        m_messageBytes = 0;
+        Arm(m_received.empty() ? Wait::message : Wait::restOfMessage);
+        TakeLines();
+    }
+
+    void ShutDownAndRead()
+    {
+        std::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        ReadMessage();
+    }
+
+    // Hands the conversation each whole line that has arrived. The replies
+    // to the messages that arrived together go out together, up to a
+    // read's worth at a time.
+    void TakeLines()
+    {
+        std::size_t begin = 0;
+        for (std::size_t end = m_received.find('\n'); end != std::string::npos;
+             end = m_received.find('\n', begin)) {
+            const std::string_view line(m_received.data() + begin, end - begin);
+            m_messageBytes += line.size() + 1;
+            begin = end + 1;
+            if (TakeLine(WithoutCarriageReturn(line)) == Next::end ||
+                m_replies.size() >= kReadBytes)
+                break;
+        }
+        m_received.erase(0, begin);
+        GoOn();
+    }
+
+    // Once the lines at hand are taken: sends the replies, takes the end of
+    // the stream, drops a peer whose line has grown past its bound, or
+    // reads more.
+    void GoOn()
+    {
+        if (m_closed)
+            return;
+        if (m_refused)
+            Send(std::exchange(m_replies, {}), &Peer::CloseAfterPeer);
+        else if (!m_replies.empty())
+            Send(std::exchange(m_replies, {}), &Peer::ReadMessage);
+        else if (m_ended)
+            TakeEnd();
+        else if (m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
+            Fail(LineTooLong());
+        else
+            ReadMore();
+    }
+
+    // A line that the stream ends without a terminator counts at once, and
+    // after the end nothing is waited for.
+    void TakeEnd()
+    {
+        if (!m_received.empty()) {
+            const std::string last = std::exchange(m_received, {});
+            m_messageBytes += last.size();
+            if (TakeLine(last) != Next::moreLines) {
+                GoOn();
+                return;
+            }
+        }
+        try {
+            m_conversation->TakeEnd();
+        } catch (const std::exception& e) {
+            Fail(e.what());
+            return;
+        }
+        Close();
+    }
+
+    // Hands one line to the conversation and does what it says: for the
+    // end of a message, keeps its reply to send; for the end of the
+    // conversation, closes the connection, or keeps the refusal of a
+    // message to send before closing.
+    Next TakeLine(std::string_view bytes)
+    {
+        if (bytes.size() > kMaxLineBytes) {
+            Fail(LineTooLong());
+            return Next::end;
+        }
+        if (m_messageBytes > m_limits.maxBytes) {
+            Fail(MessageTooLong());
+            return Next::end;
+        }
+        const std::optional<std::wstring> line = DecodeUtf8(bytes);
+        if (!line) {
+            Fail("the " + m_roles.receives + " holds a line that is not valid UTF-8");
+            return Next::end;
+        }
+        std::string reply;
+        Next next = Next::end;
+        try {
+            next = m_conversation->TakeLine(*line, reply);
+        } catch (const RefusedMessage& e) {
+            m_report(e.what());
+            m_replies += e.Reply();
+            m_refused = true;
+            return Next::end;
+        } catch (const std::exception& e) {
+            Fail(e.what());
+            return Next::end;
+        }
+        if (next == Next::nextMessage) {
+            m_replies += reply;
+            m_messageBytes = 0;
+        } else if (next == Next::end) {
+            Close();
+        }
+        return next;
+    }
+
+    void ReadMore()
+    {
+        const std::size_t kept = m_received.size();
+        m_received.resize(kept + kReadBytes);
+        m_socket.async_read_some(
+            asio::buffer(m_received.data() + kept, kReadBytes),
+            [self = shared_from_this(), kept](const std::error_code& error, std::size_t length) {
+                self->m_received.resize(kept + length);
+                self->OnRead(error, kept == 0 && length > 0);
+            });
+    }
+
+    void OnRead(const std::error_code& error, bool firstBytesSinceLines)
+    {
+        if (m_closed)
+            return;
+        if (error == asio::error::eof) {
+            m_ended = true;
+        } else if (error) {
+            Fail("receiving the " + m_roles.receives + ": " + error.message());
+            return;
+        }
+        // The message's time runs from its first byte.
+        if (firstBytesSinceLines && m_messageBytes == 0)
+            Arm(Wait::restOfMessage);
+        TakeLines();
+    }
+
+    void Send(std::string bytes, void (Peer::*then)())
+    {
+        m_sending = std::move(bytes);
+        Arm(Wait::peerToTake);
+        asio::async_write(
+            m_socket, asio::buffer(m_sending),
+            [self = shared_from_this(), then](const std::error_code& error, std::size_t) {
+                if (self->m_closed)
+                    return;
+                self->m_sending = {};
+                if (error)
+                    self->Fail("sending the " + self->m_roles.sends + ": " + error.message());
+                else
+                    ((*self).*then)();
+            });
+    }
+
+    // After a reply that ends the connection, the peer must be able to read
+    // all of it: closing with data of the peer still unread would reset the
+    // connection, which may discard the reply on its way. So the rest of
+    // what the peer sends is read and dropped until it closes.
+    void CloseAfterPeer()
+    {
+        std::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_received.clear();
+        Arm(Wait::peerToClose);
+        DiscardUntilEnd();
+    }
+
+    void DiscardUntilEnd()
+    {
+        if (m_ended) {
+            Close();
+            return;
+        }
+        m_received.resize(kReadBytes);
+        m_socket.async_read_some(
+            asio::buffer(m_received),
+            [self = shared_from_this()](const std::error_code& error, std::size_t) {
+                if (self->m_closed)
+                    return;
+                self->m_ended = static_cast<bool>(error);
+                self->DiscardUntilEnd();
+            });
+    }
+
+    void Arm(Wait wait)
+    {
+        m_waiting = wait;
+        m_deadline.expires_after(m_limits.timeout);
+        m_deadline.async_wait(
+            [self = shared_from_this()](const std::error_code&) { self->OnDeadline(); });
+    }
+
+    // A wait replaced by a later Arm may still complete without an error,
+    // when it had expired just before: only the deadline in force counts.
+    void OnDeadline()
+    {
+        if (m_closed || m_deadline.expiry() > std::chrono::steady_clock::now())
+            return;
+        if (m_waiting == Wait::peerToClose)
+            Close();
+        else
+            Fail(Late());
+    }
+
+    std::string Late() const
+    {
+        const std::string within =
+            " within " + std::to_string(m_limits.timeout.count()) + " seconds";
+        if (m_waiting == Wait::message)
+            return "no " + m_roles.receives + " arrived" + within;
+        if (m_waiting == Wait::restOfMessage)
+            return "the " + m_roles.receives + " was not complete" + within + " of its first byte";
+        return "the peer did not take the " + m_roles.sends + within;
+    }
+
+    std::string LineTooLong() const
+    {
+        return "the " + m_roles.receives + " holds a line longer than " +
+               std::to_string(kMaxLineBytes) + " bytes";
+    }
+
+    std::string MessageTooLong() const
+    {
+        return "the " + m_roles.receives + " is longer than " + std::to_string(m_limits.maxBytes) +
+               " bytes";
+    }
+
+    void Fail(const std::string& message)
+    {
+        if (m_closed)
+            return;
+        m_report(message);
+        Close();
+    }
+
+    // Cancelling first ends a pending send everywhere: closing alone does
+    // not under Wine, where it waits on.
+    void Close()
+    {
+        m_closed = true;
+        m_deadline.cancel();
+        std::error_code ignored;
+        m_socket.cancel(ignored);
+        m_socket.close(ignored);
+    }
+
+    tcp::socket m_socket;
+    asio::steady_timer m_deadline;
+    Wait m_waiting = Wait::message;
+    Roles m_roles;
+    Limits m_limits;
+    std::unique_ptr<Conversation> m_conversation;
+    ErrorReport m_report;
+    std::function<void()> m_onDestroyed;
+    std::string m_received;         // what has arrived after the last line taken
+    std::size_t m_messageBytes = 0; // of the message being received, taken as lines
+    std::string m_replies;          // to the messages taken, not yet sent
+    bool m_refused = false;         // the last of them refuses a message
+    bool m_ended = false;           // the peer has shut down its sending side
+    bool m_closed = false;
+    std::string m_sending;
+};
+
+// Keeps the first error only: one side's failure closes its connection,
+// which makes the other fail too, later.
+ErrorReport KeepFirst(std::optional<std::string>& failure)
+{
+    return [&failure](const std::string& message) {
+        if (!failure)
+            failure = message;
+    };
+}
+
+void RunToEnd(asio::io_context& context, const std::optional<std::string>& failure)
+{
+    context.run();
+    if (failure)
+        throw std::runtime_error(*failure);
+}
+
+} // namespace
+
+struct Server::State {
+    State(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
+        : acceptor(Listen(context, port)), maxConnections(maxConnections), limits(limits),
+          report(std::move(report))
+    {
+    }
+
+    void AcceptNext()
+    {
+        if (open == maxConnections)
+            return; // the next connection to close resumes
+        accepting = true;
+        acceptor.async_accept([this](const std::error_code& error, tcp::socket socket) {
+            OnAccepted(error, std::move(socket));
+        });
+    }
+
+    void OnAccepted(const std::error_code& error, tcp::socket socket)
+    {
+        if (error) {
+            report("cannot accept a connection: " + error.message());
+            retry.expires_after(kAcceptRetry);
+            retry.async_wait([this](const std::error_code&) {
+                accepting = false;
+                AcceptNext();
+            });
+            return;
+        }
+        accepting = false;
+        ++open;
+        std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report, [this] {
+            OnClosed();
+        })->Answer();
+        AcceptNext();
+    }
+
+    void OnClosed()
+    {
+        --open;
+        if (!accepting)
+            AcceptNext();
+    }
+
+    asio::io_context context;
+    // Keeps run() from returning for want of work while the server is at
+    // its cap and every connection waits.
+    asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
+    tcp::acceptor acceptor;
+    asio::steady_timer retry{context};
+    std::size_t maxConnections;
+    Limits limits;
+    ErrorReport report;
+    std::function<std::unique_ptr<Conversation>()> answering;
+    std::size_t open = 0;
+    bool accepting = false; // an accept is pending, or the wait to retry one
+};
+
+Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
+    : m_state(std::make_unique<State>(port, maxConnections, limits, std::move(report)))
+{
+}
+
+Server::~Server() = default;
+
+std::uint16_t Server::Port() const
+{
+    return m_state->acceptor.local_endpoint().port();
+}
+
+void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering)
+{
+    m_state->answering = answering;
+    m_state->AcceptNext();
+    // run() returns only with an exception from a handler, which costs that
+    // handler's connection alone.
+    for (;;) {
+        try {
+            m_state->context.run();
+        } catch (const std::exception& e) {
+            m_state->report(e.what());
+        }
+    }
+}
+
+void Ask(std::uint16_t port, Limits limits, std::string request,
+         std::unique_ptr<Conversation> asking)
+{
+    asio::io_context context;
+    std::optional<std::string> failure;
+    std::make_shared<Peer>(Connect(context, port), Asking(), limits, std::move(asking),
+                           KeepFirst(failure))
+        ->Ask(std::move(request));
+    RunToEnd(context, failure);
+}
+
+void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversation> asking,
+                  std::unique_ptr<Conversation> answering)
+{
+    asio::io_context context;
+    tcp::acceptor acceptor = Listen(context, 0);
+    // The system completes a loopback connection to a listening socket
+    // without waiting for accept, so one thread can open both ends.
+    tcp::socket askingEnd = Connect(context, acceptor.local_endpoint().port());
+    std::optional<std::string> failure;
+    std::make_shared<Peer>(acceptor.accept(), Answering(), limits, std::move(answering),
+                           KeepFirst(failure))
+        ->Answer();
+    std::make_shared<Peer>(std::move(askingEnd), Asking(), limits, std::move(asking),
+                           KeepFirst(failure))
+        ->Ask(std::move(request));
+    RunToEnd(context, failure);
 }
 
 } // namespace demo

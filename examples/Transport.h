@@ -1,77 +1,108 @@
 // The demo's plumbing: TCP connections on 127.0.0.1 that carry lines of
-// wide text as UTF-8 ending in CR LF, with a limit on a line's length and on
-// how long a peer may keep the other side waiting.
+// wide text as UTF-8 ending in CR LF, with bounds on a line, on a whole
+// message and on how long a peer may keep the other side waiting. All the
+// connections of a process share one Asio io_context, each a chain of
+// asynchronous operations, so an idle, slow or stalled peer costs the
+// others nothing.
 #ifndef QORM_DEMO_TRANSPORT_H
 #define QORM_DEMO_TRANSPORT_H
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace demo {
 
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20; // without the line's terminator
-constexpr std::chrono::seconds kPeerTimeout{10};
 
-class Listener;
-
-// One end of a connection. Each end runs its own I/O, so the two ends of one
-// connection may live on two threads.
-class LineConnection {
-public:
-    static LineConnection ConnectTo(std::uint16_t port);
-    // Waits for the next peer, for as long as it takes.
-    static LineConnection AcceptFrom(Listener& listener);
-
-    LineConnection(LineConnection&& other) noexcept;
-    LineConnection& operator=(LineConnection&& other) noexcept;
-    LineConnection(const LineConnection&) = delete;
-    LineConnection& operator=(const LineConnection&) = delete;
-    ~LineConnection();
-
-    // The next line of the `message` ("request", say) that the peer sends,
-    // without its terminator (LF, or CR LF); nothing once the peer has shut
-    // down its sending side. A last line that the stream ends without a
-    // terminator still counts. Throws for a line that is not UTF-8 or is
-    // longer than kMaxLineBytes, and when no line arrives within kPeerTimeout.
-    std::optional<std::wstring> ReadLine(const std::string& message);
-
-    // Sends each line followed by CR LF; throws when the peer has not taken
-    // them all within kPeerTimeout.
-    void WriteLines(const std::vector<std::wstring>& lines, const std::string& message);
-
-    // Tells the peer that nothing more will come.
-    void ShutdownSending();
-
-private:
-    struct Socket;
-
-    explicit LineConnection(std::unique_ptr<Socket> socket);
-
-    std::unique_ptr<Socket> m_socket;
-    std::string m_received; // what has arrived after the last line read
+// What one side allows its peer.
+struct Limits {
+    // For a whole message to arrive, from its first byte (and for that byte
+    // to come at all), and for the peer to take a message sent to it.
+    std::chrono::seconds timeout;
+    // In a message received, from its first byte to its last terminator.
+    std::size_t maxBytes;
 };
 
-// A listening socket on 127.0.0.1. Port 0 lets the system pick a free port.
-class Listener {
+// The side of one connection that makes sense of the lines: the transport
+// hands it each line that arrives and does what it says next.
+class Conversation {
 public:
-    explicit Listener(std::uint16_t port);
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    ~Listener();
+    enum class Next {
+        moreLines,   // the message goes on
+        nextMessage, // it is complete: send the reply, then read the next one
+        end,         // close the connection now
+    };
+
+    Conversation() = default;
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+    virtual ~Conversation() = default;
+
+    // Takes a line without its terminator (LF, or CR LF): valid UTF-8, at
+    // most kMaxLineBytes long. A line that the stream ends without a
+    // terminator counts at once. Throws to drop the peer, with the reason;
+    // a RefusedMessage is answered first.
+    virtual Next TakeLine(const std::wstring& line, std::string& reply) = 0;
+
+    // The peer has shut down its sending side, after its last line. Throws
+    // when that cuts a message short.
+    virtual void TakeEnd() = 0;
+};
+
+// A message that the peer is told it got wrong: the transport sends
+// `Reply()` and then closes the connection, reading nothing more of it.
+class RefusedMessage : public std::runtime_error {
+public:
+    RefusedMessage(const std::string& fault, std::string reply)
+        : std::runtime_error(fault), m_reply(std::move(reply))
+    {
+    }
+
+    const std::string& Reply() const { return m_reply; }
+
+private:
+    std::string m_reply;
+};
+
+// Takes what went wrong with a connection, once it has been closed.
+using ErrorReport = std::function<void(const std::string& message)>;
+
+// Answers every peer that connects, each with a conversation of its own.
+class Server {
+public:
+    // Listens on `port`; port 0 lets the system pick a free one. Beyond
+    // `maxConnections` open at once, peers wait in the listen backlog.
+    Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report);
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    ~Server();
 
     std::uint16_t Port() const;
 
-private:
-    friend class LineConnection;
-    struct Acceptor;
+    // Serves until the process ends. A peer that fails is reported and
+    // dropped, and so is an error in accepting one; serving goes on.
+    [[noreturn]] void Run(const std::function<std::unique_ptr<Conversation>()>& answering);
 
-    std::unique_ptr<Acceptor> m_acceptor;
+private:
+    struct State;
+
+    std::unique_ptr<State> m_state;
 };
+
+// Sends `request` to the server on `port`, shuts down sending and holds the
+// conversation about the response. Throws with the first failure.
+void Ask(std::uint16_t port, Limits limits, std::string request,
+         std::unique_ptr<Conversation> asking);
+
+// The same against a server of one connection in this process, on a free
+// port, which `answering` speaks for.
+void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversation> asking,
+                  std::unique_ptr<Conversation> answering);
 
 } // namespace demo
 

@@ -13,15 +13,21 @@
 
 namespace demo {
 
+// Writes the text to `out` as UTF-8 and returns the iterator past it.
 // Throws utf8::exception for a text that is no sequence of code points: on
 // Windows a lone surrogate, which only a command line can bring in.
-inline std::string EncodeUtf8(const std::wstring& text)
+template <typename Output> Output WriteUtf8(std::wstring_view text, Output out)
+{
+    if constexpr (sizeof(wchar_t) == 2)
+        return utf8::utf16to8(text.begin(), text.end(), out);
+    else
+        return utf8::utf32to8(text.begin(), text.end(), out);
+}
+
+inline std::string EncodeUtf8(std::wstring_view text)
 {
     std::string bytes;
-    if constexpr (sizeof(wchar_t) == 2)
-        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(bytes));
-    else
-        utf8::utf32to8(text.begin(), text.end(), std::back_inserter(bytes));
+    WriteUtf8(text, std::back_inserter(bytes));
     return bytes;
 }
 

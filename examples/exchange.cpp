@@ -3,7 +3,7 @@
 // message of UTF-8 lines ending in CR LF.
 //
 //   qorm_demo [ACTION [PARAMETER...]]              both sides in this process
-//   qorm_demo serve [--port N]                     answers any peer
+//   qorm_demo serve [--port N] [OPTION...]         answers any peer
 //   qorm_demo send --port N ACTION [PARAMETER...]  asks a server once
 //
 // This file is the library's part: building the messages, feeding them the
@@ -16,15 +16,20 @@
 #include <qorm/SocketPortConfigResponse.h>
 
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <iomanip>
 #include <iostream>
-#include <mutex>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,81 +38,255 @@ namespace {
 using qorm::SocketPortConfigRequest;
 using qorm::SocketPortConfigResponse;
 using Lines = std::vector<std::wstring>;
+using Next = demo::Conversation::Next;
 
-// ---------------------------------------------------------------- Messages
+// What a side allows the messages it receives. serve takes each from its
+// options; send (bar its timeout) and the exchange in this process keep
+// to the defaults, and so must serve's responses.
+struct Bounds {
+    std::chrono::seconds timeout{10};
+    std::size_t maxItems = 65536;
+    std::size_t maxBytes = std::size_t{16} << 20;
 
-template <typename Message>
-void SendMessage(demo::LineConnection& connection, const Message& message, const std::string& name)
+    demo::Limits Limits() const { return {timeout, maxBytes}; }
+};
+
+constexpr std::size_t kDefaultMaxConnections = 64;
+
+// ---------------------------------------------------------------- Text
+
+// A receiver refuses a blank line in every state: a blank action would let
+// the count line pass for the action, a blank parameter would leave the
+// request waiting for one more. A fresh request tells blank as the peer will.
+bool IsBlank(const std::wstring& text)
 {
-    Lines lines;
-    if (!message.GetDataLines(lines))
-        throw std::logic_error("an incomplete " + name + " cannot be sent");
-    connection.WriteLines(lines, name);
+    return !SocketPortConfigRequest().OnDataLineReady(text);
 }
 
-std::runtime_error ClosedBeforeComplete(const std::string& name)
+// A peer's text must not act on the operator's terminal: C0 and C1
+// controls and DEL could set its title or clear it, and a CR overwrite what
+// was printed; the bidirectional overrides could show it reversed.
+bool ActsOnTerminal(wchar_t c)
 {
-    return std::runtime_error("connection closed before the " + name + " was complete");
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
-// Feeds a fresh message the lines that arrive until it is complete. Nothing
-// when the peer ends the connection before the message has taken a line:
-// that is how a connection ends between two messages.
-template <typename Message>
-std::optional<Message> ReceiveMessage(demo::LineConnection& connection, const std::string& name)
+// `\x1b` for a control, `\u202e` for an override, and `\\` for a backslash,
+// so that a peer cannot forge an escape.
+std::string Escape(wchar_t c)
 {
-    Message message;
-    bool begun = false;
-    while (!message.IsDataFinished()) {
-        const std::optional<std::wstring> line = connection.ReadLine(name);
-        if (!line) {
-            if (begun)
-                throw ClosedBeforeComplete(name);
-            return std::nullopt;
-        }
-        // A refused line (a blank one, say) is no error: the message just
-        // waits for more.
-        begun = message.OnDataLineReady(*line) || begun;
-    }
-    return message;
-}
-
-SocketPortConfigResponse ResponseTo(const SocketPortConfigRequest& request)
-{
-    Lines results;
-    for (const std::wstring& parameter : request.GetParameters())
-        results.push_back(L"applied " + parameter);
-    return SocketPortConfigResponse(L"OK", results);
+    if (c == L'\\')
+        return "\\\\";
+    std::ostringstream escape;
+    escape << std::hex << std::setfill('0');
+    if (c <= 0xff)
+        escape << "\\x" << std::setw(2);
+    else
+        escape << "\\u" << std::setw(4);
+    escape << static_cast<unsigned>(c);
+    return escape.str();
 }
 
 // Flushed at once: whoever reads a server's output reads it while it runs.
+// Written straight to the stream, so a long text is not copied once more.
 void PrintLine(const std::wstring& text)
 {
-    std::cout << demo::EncodeUtf8(text) << std::endl;
-}
-
-// Until the peer ends the connection, which may carry any number of requests.
-void AnswerRequests(demo::LineConnection& connection)
-{
-    while (const auto request = ReceiveMessage<SocketPortConfigRequest>(connection, "request")) {
-        PrintLine(request->GetStringForDebug());
-        SendMessage(connection, ResponseTo(*request), "response");
+    const std::wstring_view view(text);
+    std::size_t shownAsIs = 0; // where the text that needs no escape begins
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        if (!ActsOnTerminal(view[i]) && view[i] != L'\\')
+            continue;
+        demo::WriteUtf8(view.substr(shownAsIs, i - shownAsIs),
+                        std::ostreambuf_iterator<char>(std::cout));
+        std::cout << Escape(view[i]);
+        shownAsIs = i + 1;
     }
+    demo::WriteUtf8(view.substr(shownAsIs), std::ostreambuf_iterator<char>(std::cout));
+    std::cout << std::endl;
 }
 
-// Shutting down the sending side lets the peer tell a request cut short
-// (the stream ends) from one still on its way, and end the connection once
-// it has answered.
-SocketPortConfigResponse Ask(demo::LineConnection& connection,
-                             const SocketPortConfigRequest& request)
+std::wstring Widen(const std::string& ascii)
 {
-    SendMessage(connection, request, "request");
-    connection.ShutdownSending();
-    const auto response = ReceiveMessage<SocketPortConfigResponse>(connection, "response");
-    if (!response)
-        throw ClosedBeforeComplete("response");
-    return *response;
+    return {ascii.begin(), ascii.end()};
 }
+
+// ---------------------------------------------------------------- Messages
+
+const Lines& Items(const SocketPortConfigRequest& request)
+{
+    return request.GetParameters();
+}
+
+const Lines& Items(const SocketPortConfigResponse& response)
+{
+    return response.GetResults();
+}
+
+std::string NameOf(const SocketPortConfigRequest& /*request*/)
+{
+    return "request";
+}
+
+std::string NameOf(const SocketPortConfigResponse& /*response*/)
+{
+    return "response";
+}
+
+template <typename Message> Lines LinesOf(const Message& message)
+{
+    Lines lines;
+    if (!message.GetDataLines(lines))
+        throw std::logic_error("an incomplete " + NameOf(message) + " cannot be sent");
+    return lines;
+}
+
+// Appends a line as it goes on the wire, UTF-8 and CR LF; returns its
+// length without the CR LF.
+std::size_t AppendLine(const std::wstring& line, std::string& bytes)
+{
+    const std::size_t begin = bytes.size();
+    demo::WriteUtf8(line, std::back_inserter(bytes));
+    const std::size_t length = bytes.size() - begin;
+    bytes += "\r\n";
+    return length;
+}
+
+std::string WireBytes(const Lines& lines)
+{
+    std::string bytes;
+    for (const std::wstring& line : lines)
+        AppendLine(line, bytes);
+    return bytes;
+}
+
+std::string ErrorReply(const std::string& fault)
+{
+    return WireBytes(LinesOf(SocketPortConfigResponse(L"ERROR", {Widen(fault)})));
+}
+
+// A message being received, fed the lines that arrive.
+template <typename Message> class Receiving {
+public:
+    enum class Progress { more, complete, refused };
+
+    // Refused: a line that is not blank and that the message would not
+    // take, which before it is complete can only be a count line that is no
+    // whole decimal number. What follows it cannot be read as the peer
+    // meant it.
+    Progress Take(const std::wstring& line, std::size_t maxItems)
+    {
+        if (!m_message.OnDataLineReady(line))
+            return IsBlank(line) ? Progress::more : Progress::refused;
+        m_begun = true;
+        if (Items(m_message).size() > maxItems)
+            throw std::runtime_error("the " + NameOf(m_message) + " holds more than " +
+                                     std::to_string(maxItems) + " items");
+        return m_message.IsDataFinished() ? Progress::complete : Progress::more;
+    }
+
+    // A stream that ends before the message has taken a line ends between
+    // two messages.
+    bool Begun() const { return m_begun; }
+
+    const Message& Get() const { return m_message; }
+
+private:
+    Message m_message;
+    bool m_begun = false;
+};
+
+std::runtime_error ClosedBeforeComplete(const std::string& message)
+{
+    return std::runtime_error("connection closed before the " + message + " was complete");
+}
+
+std::string RefusedCountLine(const std::string& message)
+{
+    return "the " + message + "'s count line is not a whole decimal number";
+}
+
+// Lets go of the request as soon as the results hold what they need of it:
+// with each of the library's copies dropped before the next is made, no
+// more than two copies of the items are alive at once.
+SocketPortConfigResponse ResponseTo(Receiving<SocketPortConfigRequest>& received)
+{
+    Lines results;
+    results.reserve(received.Get().GetParameters().size());
+    for (const std::wstring& parameter : received.Get().GetParameters())
+        results.push_back(L"applied " + parameter);
+    received = {};
+    return SocketPortConfigResponse(L"OK", results);
+}
+
+// The response on the wire, kept to the bounds its receiver puts on a
+// message, as the request was: otherwise an ERROR in its place.
+std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
+{
+    std::string bytes;
+    for (const std::wstring& line : lines)
+        if (AppendLine(line, bytes) > demo::kMaxLineBytes || bytes.size() > maxBytes)
+            return ErrorReply("the response would hold a line longer than " +
+                              std::to_string(demo::kMaxLineBytes) + " bytes or be longer than " +
+                              std::to_string(maxBytes) + " bytes");
+    return bytes;
+}
+
+// Prints each request that arrives and answers it, until the peer ends the
+// connection.
+class Answering : public demo::Conversation {
+public:
+    explicit Answering(const Bounds& bounds) : m_bounds(bounds) {}
+
+    Next TakeLine(const std::wstring& line, std::string& reply) override
+    {
+        const auto progress = m_request.Take(line, m_bounds.maxItems);
+        if (progress == Progress::refused) {
+            const std::string fault = RefusedCountLine("request");
+            throw demo::RefusedMessage(fault, ErrorReply(fault));
+        }
+        if (progress == Progress::more)
+            return Next::moreLines;
+        PrintLine(m_request.Get().GetStringForDebug());
+        const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
+        reply = ReplyBytes(lines, m_bounds.maxBytes);
+        return Next::nextMessage;
+    }
+
+    void TakeEnd() override
+    {
+        if (m_request.Begun())
+            throw ClosedBeforeComplete("request");
+    }
+
+private:
+    using Progress = Receiving<SocketPortConfigRequest>::Progress;
+
+    Bounds m_bounds;
+    Receiving<SocketPortConfigRequest> m_request;
+};
+
+// Prints the response to the request sent.
+class Asking : public demo::Conversation {
+public:
+    Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
+    {
+        const auto progress = m_response.Take(line, Bounds().maxItems);
+        if (progress == Progress::refused)
+            throw std::runtime_error(RefusedCountLine("response"));
+        if (progress == Progress::more)
+            return Next::moreLines;
+        PrintLine(m_response.Get().GetStringForDebug());
+        return Next::end;
+    }
+
+    void TakeEnd() override { throw ClosedBeforeComplete("response"); }
+
+private:
+    using Progress = Receiving<SocketPortConfigResponse>::Progress;
+
+    Receiving<SocketPortConfigResponse> m_response;
+};
 
 // ---------------------------------------------------------------- Commands
 
@@ -116,85 +295,23 @@ void ReportError(const std::string& message)
     std::cerr << "qorm_demo: error: " << message << std::endl;
 }
 
-// A peer that fails is reported and dropped; the next one is served.
-[[noreturn]] void Serve(std::uint16_t port)
+[[noreturn]] void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds)
 {
-    demo::Listener listener(port);
-    std::cout << "listening on 127.0.0.1:" << listener.Port() << std::endl;
-    for (;;) {
-        demo::LineConnection connection = demo::LineConnection::AcceptFrom(listener);
-        try {
-            AnswerRequests(connection);
-        } catch (const std::exception& e) {
-            ReportError(e.what());
-        }
-    }
+    demo::Server server(port, maxConnections, bounds.Limits(), ReportError);
+    std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
+    server.Run([bounds] { return std::make_unique<Answering>(bounds); });
 }
 
-void Send(std::uint16_t port, const SocketPortConfigRequest& request)
+void Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
 {
-    demo::LineConnection connection = demo::LineConnection::ConnectTo(port);
-    PrintLine(Ask(connection, request).GetStringForDebug());
+    demo::Ask(port, bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>());
 }
 
-// Keeps the first error only. A side records its error while it still holds
-// its connection, so the failure it causes in the peer (end of stream,
-// broken pipe) can only come later and is dropped.
-class FirstError {
-public:
-    void Record(const std::string& message)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_message)
-            m_message = message;
-    }
-
-    std::optional<std::string> Message() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_message;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::optional<std::string> m_message;
-};
-
-// The connections are taken by value so that they close only after the
-// catch has run.
-void AnsweringSide(demo::LineConnection connection, FirstError& error)
-{
-    try {
-        AnswerRequests(connection);
-    } catch (const std::exception& e) {
-        error.Record(e.what());
-    }
-}
-
-void AskingSide(demo::LineConnection connection, const SocketPortConfigRequest& request,
-                FirstError& error)
-{
-    try {
-        PrintLine(Ask(connection, request).GetStringForDebug());
-    } catch (const std::exception& e) {
-        error.Record(e.what());
-    }
-}
-
-// The system completes a loopback connection to a listening socket without
-// waiting for accept, so one thread can open both ends; a side that fails
-// later then only ever waits on a peer that is already running.
 void ExchangeInProcess(const SocketPortConfigRequest& request)
 {
-    demo::Listener listener(0);
-    demo::LineConnection asking = demo::LineConnection::ConnectTo(listener.Port());
-    FirstError error;
-    std::thread answering(AnsweringSide, demo::LineConnection::AcceptFrom(listener),
-                          std::ref(error));
-    AskingSide(std::move(asking), request, error);
-    answering.join();
-    if (const std::optional<std::string> message = error.Message())
-        throw std::runtime_error(*message);
+    const Bounds bounds;
+    demo::AskInProcess(bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>(),
+                       std::make_unique<Answering>(bounds));
 }
 
 // ---------------------------------------------------------------- Command line
@@ -205,11 +322,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An option that takes a number, and the commands that take the option.
+struct NumberOption {
+    std::string_view name;
+    unsigned long long least;
+    unsigned long long most;
+    bool forSend; // every one is for serve
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--port", 0, 65535, true},
+    {"--timeout", 1, INT_MAX, true},
+    {"--max-connections", 1, INT_MAX, false},
+    {"--max-items", 0, INT_MAX, false},
+    {"--max-bytes", 1, SIZE_MAX, false},
+};
+
 void PrintUsage(std::ostream& out)
 {
+    const Bounds defaults;
     out << "usage: qorm_demo [ACTION [PARAMETER...]]\n"
-           "       qorm_demo serve [--port N]\n"
-           "       qorm_demo send --port N ACTION [PARAMETER...]\n"
+           "       qorm_demo serve [--port N] [--timeout SECONDS] [--max-connections N]\n"
+           "                       [--max-items N] [--max-bytes N]\n"
+           "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]\n"
            "       qorm_demo --help\n"
            "\n"
            "Exchanges a request (an action and its parameters) and its response over\n"
@@ -217,15 +352,40 @@ void PrintUsage(std::ostream& out)
            "\n"
            "  (none)  Both sides in this process, each printing the message it\n"
            "          receives. Without ACTION: configure port=5020 protocol=tcp\n"
-           "  serve   Answers the requests of one connection after another until\n"
-           "          interrupted, printing each. Port 0, the default, picks a free\n"
-           "          port; the first line printed tells which.\n"
+           "  serve   Answers the requests of many peers at once until interrupted,\n"
+           "          printing each. Port 0, the default, picks a free port; the\n"
+           "          first line printed tells which.\n"
            "  send    Sends one request to the server on port N and prints the\n"
            "          response.\n"
            "\n"
-           "Options come before ACTION. A line received holds "
-        << demo::kMaxLineBytes << " bytes at most,\nand a peer that keeps the other side waiting "
-        << demo::kPeerTimeout.count() << " seconds is dropped.\n";
+           "Options come before ACTION.\n"
+           "  --timeout SECONDS    a message must arrive whole within this time from\n"
+           "                       its first byte, and the peer must take one sent\n"
+           "                       within it (default "
+        << defaults.timeout.count()
+        << ")\n"
+           "  --max-connections N  peers served at once; more wait to be accepted\n"
+           "                       (default "
+        << kDefaultMaxConnections
+        << ")\n"
+           "  --max-items N        items in a request (default "
+        << defaults.maxItems
+        << ")\n"
+           "  --max-bytes N        bytes in a request, line ends included (default\n"
+           "                       "
+        << defaults.maxBytes
+        << ")\n"
+           "\n"
+           "A line received holds "
+        << demo::kMaxLineBytes
+        << " bytes at most. A peer that passes a bound\n"
+           "is dropped, and serve says why on standard error. A count line that is\n"
+           "no whole decimal number is answered ERROR and the connection closed; a\n"
+           "response that would pass the bounds of a request is an ERROR instead.\n"
+           "\n"
+           "Printed text shows control characters (C0, DEL, C1) and bidirectional\n"
+           "overrides (U+202A..U+202E, U+2066..U+2069) escaped, as \\x1b or \\u202e,\n"
+           "and a backslash doubled; what goes on the wire is unchanged.\n";
 }
 
 bool IsOption(const std::string& argument)
@@ -233,19 +393,38 @@ bool IsOption(const std::string& argument)
     return !argument.empty() && argument.front() == '-';
 }
 
-std::uint16_t ParsePort(const std::string& text)
+unsigned long long ParseNumber(const NumberOption& option, const std::string& text)
 {
-    std::uint16_t port = 0;
+    unsigned long long number = 0;
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, port);
-    if (error != std::errc() || stop != end)
-        throw UsageError("--port takes a number from 0 to 65535, not '" + text + "'");
-    return port;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end || number < option.least || number > option.most)
+        throw UsageError(std::string(option.name) + " takes a number from " +
+                         std::to_string(option.least) + " to " + std::to_string(option.most) +
+                         ", not '" + text + "'");
+    return number;
+}
+
+const NumberOption* FindNumberOption(const std::string& name)
+{
+    for (const NumberOption& option : kNumberOptions)
+        if (option.name == name)
+            return &option;
+    return nullptr;
 }
 
 struct Options {
     bool help = false;
-    std::optional<std::uint16_t> port;
+    std::vector<std::pair<const NumberOption*, unsigned long long>> numbers; // as given
+
+    std::optional<unsigned long long> Number(std::string_view name) const
+    {
+        std::optional<unsigned long long> number;
+        for (const auto& [option, value] : numbers)
+            if (option->name == name)
+                number = value;
+        return number;
+    }
 };
 
 // Reads the options from `arguments[next]` on and moves `next` past them.
@@ -253,18 +432,37 @@ Options TakeOptions(const std::vector<std::string>& arguments, std::size_t& next
 {
     Options options;
     while (next < arguments.size() && IsOption(arguments[next])) {
-        const std::string& option = arguments[next++];
-        if (option == "--help") {
+        const std::string& name = arguments[next++];
+        if (name == "--help") {
             options.help = true;
-        } else if (option == "--port") {
-            if (next == arguments.size())
-                throw UsageError("--port needs a number");
-            options.port = ParsePort(arguments[next++]);
-        } else {
-            throw UsageError("unknown option '" + option + "'");
+            continue;
         }
+        const NumberOption* option = FindNumberOption(name);
+        if (!option)
+            throw UsageError("unknown option '" + name + "'");
+        if (next == arguments.size())
+            throw UsageError(name + " needs a number");
+        options.numbers.emplace_back(option, ParseNumber(*option, arguments[next++]));
     }
     return options;
+}
+
+void CheckOptionsGoWith(const Options& options, const std::string& command)
+{
+    for (const auto& [option, value] : options.numbers)
+        if (command.empty() || (command == "send" && !option->forSend))
+            throw UsageError(std::string(option->name) + " goes with " +
+                             (option->forSend ? "serve or send" : "serve"));
+}
+
+Bounds BoundsFrom(const Options& options)
+{
+    Bounds bounds;
+    if (const auto timeout = options.Number("--timeout"))
+        bounds.timeout = std::chrono::seconds(static_cast<long long>(*timeout));
+    bounds.maxItems = options.Number("--max-items").value_or(bounds.maxItems);
+    bounds.maxBytes = options.Number("--max-bytes").value_or(bounds.maxBytes);
+    return bounds;
 }
 
 // `index` counts from 0 after the program's name; messages count as a shell
@@ -279,14 +477,6 @@ std::wstring DecodeArgument(const std::vector<std::string>& arguments, std::size
     if (text->find(L'\n') != std::wstring::npos)
         throw std::runtime_error("argument " + position + " holds a line feed");
     return *text;
-}
-
-// A receiver refuses a blank line in every state: a blank action would let
-// the count line pass for the action, a blank parameter would leave the
-// request waiting for one more. A fresh request tells blank as the peer will.
-bool IsBlank(const std::wstring& text)
-{
-    return !SocketPortConfigRequest().OnDataLineReady(text);
 }
 
 // ACTION [PARAMETER...] from `arguments[first]` on, refused before anything
@@ -322,22 +512,24 @@ int Run(const std::vector<std::string>& arguments)
         PrintUsage(std::cout);
         return 0;
     }
+    CheckOptionsGoWith(options, command);
     const bool actionGiven = next < arguments.size();
+    const std::optional<unsigned long long> port = options.Number("--port");
     if (command == "serve") {
         if (actionGiven)
             throw UsageError("serve takes no argument '" + arguments[next] + "'");
-        Serve(options.port.value_or(0));
+        Serve(static_cast<std::uint16_t>(port.value_or(0)),
+              options.Number("--max-connections").value_or(kDefaultMaxConnections),
+              BoundsFrom(options));
     }
     if (command == "send") {
-        if (!options.port)
+        if (!port)
             throw UsageError("send needs --port");
         if (!actionGiven)
             throw UsageError("send needs an action");
-        Send(*options.port, RequestFrom(arguments, next));
+        Send(static_cast<std::uint16_t>(*port), BoundsFrom(options), RequestFrom(arguments, next));
         return 0;
     }
-    if (options.port)
-        throw UsageError("--port goes with serve or send");
     ExchangeInProcess(actionGiven ? RequestFrom(arguments, next) : DefaultRequest());
     return 0;
 }

@@ -36,12 +36,24 @@ std::vector<std::wstring> SplitLines(const std::wstring& connection)
     return lines;
 }
 
+// A message refuses a blank line in every state, so a fresh one tells
+// blank lines as every receiver does.
+bool IsBlank(const std::wstring& line)
+{
+    return !qorm::SocketPortConfigRequest().OnDataLineReady(line);
+}
+
+// Feeds the lines until the message is complete. A line that is not blank
+// and is refused before that is a count line that is not a whole decimal
+// number: nothing after it can be read as the peer meant it.
 template <typename Message> Message Receive(const std::vector<std::wstring>& received)
 {
-    Message message;                          // ready for lines
-    for (const std::wstring& line : received) // each line without its terminator
-        if (message.OnDataLineReady(line) && message.IsDataFinished())
-            break; // false: blank, a bad count line, or one too many
+    Message message;                            // ready for lines
+    for (const std::wstring& line : received) { // each line without its terminator
+        const bool taken = message.OnDataLineReady(line);
+        if (message.IsDataFinished() || (!taken && !IsBlank(line)))
+            break;
+    }
     return message;
 }
 
