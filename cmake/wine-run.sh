@@ -30,7 +30,9 @@ wine=/usr/lib/wine/wine64
 # must not fail the program; it is reported, though, in case the program
 # then fails too. Runs in parallel (ctest -j) take turns at it, so that the
 # first one creates the prefix alone; the programs then run side by side.
+# The background processes must not inherit the lock (-o), or the next run
+# would wait for them to end.
 mkdir -p "$(dirname "$WINEPREFIX")"
-flock "$WINEPREFIX.lock" "$wine" wineboot </dev/null >/dev/null 2>&1 ||
+flock -o "$WINEPREFIX.lock" "$wine" wineboot </dev/null >/dev/null 2>&1 ||
     echo "wine-run.sh: wineboot exited with status $?; running the program anyway" >&2
 exec "$wine" "$@"
