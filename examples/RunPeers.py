@@ -147,6 +147,9 @@ PEERS = [
     Peer("two requests", "sends", "  enable \n1\n\t héllo  \n\nstatus\n0\n\n".encode(),
          answer("héllo") + answer(),
          printed=(request_text("enable", "héllo"), request_text("status"))),
+    # Answered in batches of many replies each.
+    Peer("100000 requests in one go", "sends", wire("status", "0") * 100000, answer() * 100000,
+         printed=(request_text("status"),) * 100000),
     Peer("a last line without its terminator", "sends", START + b"port=5020",
          answer("port=5020"), printed=(request_text("configure", "port=5020"),)),
     Peer("U+3000 alone is blank", "sends", wire("configure", "\u3000", "1", "p"),
