@@ -3,7 +3,9 @@
 // ("baseline"): copying the same texts into std::wstring and std::vector,
 // with no framing. A message owns a copy of every text it holds, so the
 // baseline is the floor, and the ratio between the two is what the suite
-// reports. Both sides of a workload read the same input.
+// reports. Where the behaviour needs more than the copies, a second
+// baseline ("least work") does that much more as well. All sides of a
+// workload read the same input.
 #include "LineFraming.h"
 #include "PairedRuns.h"
 #include "RatioReporter.h"
@@ -15,7 +17,9 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <locale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -71,12 +75,24 @@ struct Received {
     Lines items;
 };
 
-Received CopyReceived(const Lines& lines)
+template <typename Texts> Received CopyReceived(const Texts& lines)
 {
-    Received received{lines[0], {}};
+    Received received{std::wstring(lines[0]), {}};
     for (std::size_t i = 2; i < lines.size(); ++i)
-        received.items.push_back(lines[i]);
+        received.items.emplace_back(lines[i]);
     return received;
+}
+
+// Where each line's text lies within its spaces, worked out beforehand: the
+// least work of receiving copies only these, as a message must hold them.
+std::vector<std::wstring_view> TrimmedTexts(const Lines& lines)
+{
+    std::vector<std::wstring_view> texts;
+    for (const std::wstring_view line : lines) {
+        const std::size_t begin = line.find_first_not_of(L' ');
+        texts.push_back(line.substr(begin, line.find_last_not_of(L' ') + 1 - begin));
+    }
+    return texts;
 }
 
 SocketPortConfigRequest Receive(const Lines& lines)
@@ -128,12 +144,17 @@ void RoundTripSmall(benchmark::State& state, WorkloadResults& results)
 void ReceiveLines(benchmark::State& state, WorkloadResults& results)
 {
     const Lines lines = ReceivedLines(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::wstring_view> trimmed = TrimmedTexts(lines);
     const auto message = [&] { return Receive(lines); };
     const auto baseline = [&] { return CopyReceived(lines); };
+    const auto leastWork = [&] { return CopyReceived(trimmed); };
     RunPairs(
         state, results, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
-        [&] { benchmark::DoNotOptimize(baseline().items.data()); });
-    results.heldBytesRatio = HeldBytes(message) / HeldBytes(baseline);
+        [&] { benchmark::DoNotOptimize(baseline().items.data()); },
+        [&] { benchmark::DoNotOptimize(leastWork().items.data()); });
+    const double messageBytes = HeldBytes(message);
+    results.copies.heldBytesRatio = messageBytes / HeldBytes(baseline);
+    results.leastWork.heldBytesRatio = messageBytes / HeldBytes(leastWork);
 }
 
 void Send(benchmark::State& state, WorkloadResults& results)
@@ -201,8 +222,16 @@ void DebugText(benchmark::State& state, WorkloadResults& results)
         });
 }
 
+// Whether the classic locale is the global one, which each conversion must
+// ask: under any other the conversions follow a wide string stream.
+bool ClassicLocaleInForce()
+{
+    return std::locale() == std::locale::classic();
+}
+
 // The count text written and read back, against copying it twice: into the
-// written text and into the trimmed copy that reading takes.
+// written text and into the trimmed copy that reading takes. The least work
+// makes each copy after one look at the global locale.
 void CountConversion(benchmark::State& state, WorkloadResults& results)
 {
     std::size_t n = 10000;
@@ -218,6 +247,13 @@ void CountConversion(benchmark::State& state, WorkloadResults& results)
         },
         [&] {
             const std::wstring text(countText);
+            const std::wstring copy(text);
+            benchmark::DoNotOptimize(copy.data());
+        },
+        [&] {
+            benchmark::DoNotOptimize(ClassicLocaleInForce());
+            const std::wstring text(countText);
+            benchmark::DoNotOptimize(ClassicLocaleInForce());
             const std::wstring copy(text);
             benchmark::DoNotOptimize(copy.data());
         });

@@ -1,14 +1,16 @@
-// Runs a workload's two sides, the message and its baseline, in turns: a
-// batch of one, then a batch of the other, for as many pairs of batches as
-// Google Benchmark gives iterations. Each pair gives the ratio of the two
-// batches' CPU times. A load on the machine that comes and goes slows both
-// batches of a pair alike or spoils that pair alone, so the median of the
-// ratios holds where a ratio of two separately measured times would not.
+// Runs a workload's sides, the message and its baseline (and for some
+// workloads a second baseline), in turns: a batch of each, for as many
+// rounds of batches as Google Benchmark gives iterations. Each pair of the
+// message's batch and a baseline's gives the ratio of their CPU times. A
+// load on the machine that comes and goes slows both batches of a pair
+// alike or spoils that pair alone, so the median of the ratios holds where
+// a ratio of two separately measured times would not.
 #ifndef QORM_BENCH_PAIREDRUNS_H
 #define QORM_BENCH_PAIREDRUNS_H
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -65,32 +67,59 @@ private:
     std::vector<double> m_baseline;
 };
 
-// What a workload gave over all its runs, repetitions and Google Benchmark's
-// own trial runs alike: every pair in them was measured the same way.
-struct WorkloadResults {
-    std::string name;
+// A workload's message against one baseline, over all its runs,
+// repetitions and Google Benchmark's own trial runs alike: every pair in
+// them was measured the same way.
+struct Comparison {
     PairedTimes times;
     std::optional<double> heldBytesRatio; // for workloads that keep what they build
+};
+
+struct WorkloadResults {
+    std::string name;
+    Comparison copies;    // against copying the texts
+    Comparison leastWork; // against the least work the behaviour needs, where
+                          // that is more than the copies; empty elsewhere
 };
 
 // Stable references, since each workload's benchmark holds its own entry.
 using Results = std::deque<WorkloadResults>;
 
-// The sides take strict turns, so every batch follows one of the other side
-// and neither finds its own data left warm in the cache by a batch of its
-// own just before. The run's own median ratio goes to the counter "ratio".
-template <typename Message, typename Baseline>
-void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline)
+// The sides take strict turns, the message first and then each baseline, so
+// every batch follows one of another side and none finds its own data left
+// warm in the cache by a batch of its own just before. Each round gives one
+// pair per baseline, of the message's batch and that baseline's. The run's
+// own median ratio against the first baseline goes to the counter "ratio".
+template <typename Message, typename... Baselines>
+std::array<PairedTimes, sizeof...(Baselines)> RunRounds(benchmark::State& state, Message& message,
+                                                        Baselines&... baselines)
 {
     const std::size_t calls = CallsPerBatch(message);
     const auto perCall = [calls](double seconds) { return seconds / static_cast<double>(calls); };
-    PairedTimes run;
+    std::array<PairedTimes, sizeof...(Baselines)> run;
     for (auto _ : state) {
-        const double messageSeconds = CpuSecondsOf(message, calls);
-        run.Add(perCall(messageSeconds), perCall(CpuSecondsOf(baseline, calls)));
+        const double messageSeconds = perCall(CpuSecondsOf(message, calls));
+        auto pairs = run.begin();
+        ((pairs++)->Add(messageSeconds, perCall(CpuSecondsOf(baselines, calls))), ...);
     }
-    state.counters["ratio"] = run.Summarize().ratio;
-    results.times.Append(run);
+    state.counters["ratio"] = run[0].Summarize().ratio;
+    return run;
+}
+
+template <typename Message, typename Baseline>
+void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline)
+{
+    results.copies.times.Append(RunRounds(state, message, baseline)[0]);
+}
+
+// The same with a second baseline: the least work the behaviour needs.
+template <typename Message, typename Baseline, typename LeastWork>
+void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline,
+              LeastWork leastWork)
+{
+    const auto run = RunRounds(state, message, baseline, leastWork);
+    results.copies.times.Append(run[0]);
+    results.leastWork.times.Append(run[1]);
 }
 
 } // namespace qorm_bench

@@ -22,9 +22,23 @@ std::string Quartiles(const PairSummary& summary)
     return Formatted("%.2f", summary.ratioQ1) + "-" + Formatted("%.2fx", summary.ratioQ3);
 }
 
-std::string HeldBytes(const WorkloadResults& results)
+std::string HeldBytes(const Comparison& comparison)
 {
-    return results.heldBytesRatio ? Formatted("%.2fx", *results.heldBytesRatio) : "-";
+    return comparison.heldBytesRatio ? Formatted("%.2fx", *comparison.heldBytesRatio) : "-";
+}
+
+const char* const kRowFormat = "%-*s %14s %14s %7s %8s %12s %8s\n";
+
+void PrintRow(std::ostream& out, int width, const std::string& label, const Comparison& comparison)
+{
+    const PairSummary summary = comparison.times.Summarize();
+    char line[256];
+    std::snprintf(line, sizeof line, kRowFormat, width, label.c_str(),
+                  Formatted("%.0f", summary.message * 1e9).c_str(),
+                  Formatted("%.0f", summary.baseline * 1e9).c_str(),
+                  std::to_string(summary.pairs).c_str(), Formatted("%.2fx", summary.ratio).c_str(),
+                  Quartiles(summary).c_str(), HeldBytes(comparison).c_str());
+    out << line;
 }
 
 benchmark::ConsoleReporter::OutputOptions ColourOnTerminal()
@@ -43,26 +57,21 @@ RatioReporter::RatioReporter(const Results& results)
 void RatioReporter::Finalize()
 {
     std::ostream& out = GetOutputStream();
-    std::size_t width = 8;
+    const std::string leastWork = "  least work";
+    std::size_t width = leastWork.size();
     for (const WorkloadResults& results : m_results)
         width = std::max(width, results.name.size());
-    const char* const format = "%-*s %14s %14s %7s %8s %12s %8s\n";
     char line[256];
     out << "\nCPU time of each workload against its baseline, in pairs of batches run in turns\n";
-    std::snprintf(line, sizeof line, format, static_cast<int>(width), "workload", "message (ns)",
-                  "baseline (ns)", "pairs", "ratio", "quartiles", "memory");
+    std::snprintf(line, sizeof line, kRowFormat, static_cast<int>(width), "workload",
+                  "message (ns)", "baseline (ns)", "pairs", "ratio", "quartiles", "memory");
     out << line;
     for (const WorkloadResults& results : m_results) {
-        if (results.times.Empty())
+        if (results.copies.times.Empty())
             continue;
-        const PairSummary summary = results.times.Summarize();
-        std::snprintf(line, sizeof line, format, static_cast<int>(width), results.name.c_str(),
-                      Formatted("%.0f", summary.message * 1e9).c_str(),
-                      Formatted("%.0f", summary.baseline * 1e9).c_str(),
-                      std::to_string(summary.pairs).c_str(),
-                      Formatted("%.2fx", summary.ratio).c_str(), Quartiles(summary).c_str(),
-                      HeldBytes(results).c_str());
-        out << line;
+        PrintRow(out, static_cast<int>(width), results.name, results.copies);
+        if (!results.leastWork.times.Empty())
+            PrintRow(out, static_cast<int>(width), leastWork, results.leastWork);
     }
     ConsoleReporter::Finalize();
 }

@@ -8,3 +8,14 @@ function(qorm_no_undefined target)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
     endif()
 endfunction()
+
+# qorm_calls_without_plt(<target>): on ELF platforms, calls out of the
+# target's objects into other shared libraries (the sibling, the C++
+# runtime) jump through their GOT entries rather than through a PLT stub
+# (-fno-plt). The module binds every import at load time (-z now), so the
+# stub's lazy binding buys nothing and each call would pay its extra jump.
+function(qorm_calls_without_plt target)
+    if(NOT WIN32)
+        target_compile_options(${target} PRIVATE -fno-plt)
+    endif()
+endfunction()

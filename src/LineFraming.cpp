@@ -119,6 +119,23 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
     lines.reserve(std::max(needed, doubled));
 }
 
+// Makes room for one more item ahead of time: the list grows fourfold, so a
+// long message moves its items rarely, but never past the declared count,
+// so a message that arrives whole holds no room it does not use. It grows
+// only as items arrive, never on the count alone, so a count line cannot
+// claim memory for items that never come. reserve either succeeds or
+// leaves the list as it was.
+void MakeRoomForItem(Lines& items, int count)
+{
+    if (items.size() < items.capacity())
+        return;
+    constexpr std::size_t growth = 4;
+    const auto declared = static_cast<std::size_t>(count);
+    const std::size_t capacity = items.capacity();
+    items.reserve(capacity > declared / growth ? declared
+                                               : std::max<std::size_t>(capacity * growth, 1));
+}
+
 // A wide string stream catches whatever its conversion throws and only sets
 // badbit, which would turn an allocation failure into a wrong number. With
 // badbit made to throw, the stream rethrows the original exception instead;
@@ -189,6 +206,7 @@ bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::
         return ok;
     }
     if (ItemCount(items) < count) {
+        MakeRoomForItem(items, count);
         items.push_back(std::move(trimmed));
         return true;
     }

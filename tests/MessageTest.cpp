@@ -503,6 +503,27 @@ TYPED_TEST(MessageTest, HoldsNoRoomForItemsNotYetReceived)
     EXPECT_LT(TypeParam::Items(m).capacity(), 16u);
 }
 
+// Items arrive one at a time. The list makes room ahead of them in a few
+// steps, but never past the declared count, so a message that arrives whole
+// holds no room it does not use.
+TYPED_TEST(MessageTest, GrowsItsListInFewStepsUpToTheDeclaredCount)
+{
+    for (const std::size_t count : {1u, 5u, 20000u}) {
+        SCOPED_TRACE(count);
+        typename TestFixture::Message m;
+        Feed(m, {L"H", std::to_wstring(count)});
+        const Lines& items = TypeParam::Items(m);
+        int moves = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::wstring* storage = items.data();
+            ASSERT_TRUE(m.OnDataLineReady(L"i"));
+            moves += items.data() != storage ? 1 : 0;
+            ASSERT_LE(items.capacity(), count);
+        }
+        EXPECT_LE(moves, 20);
+    }
+}
+
 TYPED_TEST(MessageTest, ConversionsFollowTheGlobalLocale)
 {
     using Message = typename TestFixture::Message;
