@@ -1,9 +1,9 @@
 # Reads the built DLL pair with LLVM's tools and checks what the loader and a
 # host rely on: 64-bit PE files, no thread-local storage directory (which
 # would make the loader refuse DisableThreadLibraryCalls), a version
-# resource, an export table that holds the eleven members of each class and
-# nothing else (each by name, none by number alone), and load-time imports of
-# the sibling, the kernel and the shared C++ runtime alone.
+# resource, an export table that holds the members of MEMBERS and nothing
+# else (each by name, none by number alone), and load-time imports of the
+# sibling, the kernel and the shared C++ runtime alone.
 #
 # The names are demangled in the scheme the compiler used: the Itanium one of
 # mingw-w64, where a constructor or the destructor is exported in its
@@ -11,7 +11,7 @@
 # member has one name.
 #
 # cmake -D OBJDUMP=<llvm-objdump> -D NM=<llvm-nm> -D CXXFILT=<llvm-cxxfilt>
-#       -D UNDNAME=<llvm-undname> -D MODULE=<dll> -D SIBLING=<dll>
+#       -D UNDNAME=<llvm-undname> -D MEMBERS=<list of members> -D MODULE=<dll> -D SIBLING=<dll>
 #       -D "RUNTIME=<regex of the runtime's DLL names>"
 #       [-D "STARTUP=<symbol>;..."] -P CheckWindowsModule.cmake
 #
@@ -154,29 +154,38 @@ endforeach()
 set(plain ${exported})
 list(FILTER plain EXCLUDE REGEX "^(_Z|\\?)")
 list(APPEND demangled ${plain})
+
+# Each name as the list of members writes it: without Visual C++'s access
+# and calling convention, the standard types by their short names.
+set(listed "")
 foreach(name IN LISTS demangled)
-    if(NOT name MATCHES "(^| )qorm::(SocketPortConfigRequest|SocketPortConfigResponse)::")
-        fail("exported, but no member of the two classes: ${name}")
-    endif()
+    string(REGEX REPLACE "^[^(]*__cdecl " "" name "${name}")
+    string(REGEX REPLACE "(class|struct) " "" name "${name}")
+    string(REGEX REPLACE "std::(__cxx11::)?basic_string<wchar_t, std::char_traits<wchar_t>, std::allocator<wchar_t> ?>"
+        "std::wstring" name "${name}")
+    string(REGEX REPLACE "std::vector<std::wstring, std::allocator<std::wstring ?> ?>"
+        "std::vector<std::wstring>" name "${name}")
+    string(REPLACE "[abi:cxx11]" "" name "${name}")
+    string(REPLACE "(void)" "()" name "${name}")
+    string(REPLACE " &" "&" name "${name}")
+    list(APPEND listed "${name}")
 endforeach()
 
-set(members ${demangled})
-list(REMOVE_DUPLICATES members)
-foreach(class IN ITEMS SocketPortConfigRequest SocketPortConfigResponse)
-    set(own ${members})
-    list(FILTER own INCLUDE REGEX "(^| )qorm::${class}::")
-    list(LENGTH own count)
-    if(NOT count EQUAL 11)
-        fail("${count} members of qorm::${class} exported, not 11")
+file(STRINGS ${MEMBERS} members REGEX "^[^#]")
+set(exported_members ${listed})
+list(REMOVE_DUPLICATES exported_members)
+foreach(member IN LISTS exported_members)
+    if(NOT member IN_LIST members)
+        fail("exported, but not a member that ${MEMBERS} lists: ${member}")
     endif()
 endforeach()
-list(LENGTH members count)
-if(NOT count EQUAL 22)
-    fail("${count} members exported, not the 22 of the two classes")
-endif()
 foreach(member IN LISTS members)
+    if(NOT member IN_LIST exported_members)
+        fail("not exported: ${member}")
+        continue()
+    endif()
     set(count 0)
-    foreach(name IN LISTS demangled)
+    foreach(name IN LISTS listed)
         if(name STREQUAL member)
             math(EXPR count "${count} + 1")
         endif()
@@ -192,5 +201,5 @@ endforeach()
 if(failures)
     message(FATAL_ERROR "${MODULE}:${failures}")
 endif()
-list(JOIN members "\n  " members)
-message(STATUS "${MODULE} exports:\n  ${members}")
+list(JOIN exported_members "\n  " exported_members)
+message(STATUS "${MODULE} exports:\n  ${exported_members}")

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -73,35 +74,35 @@ std::string DynamicSection(const fs::path& module)
     return readelf.output;
 }
 
-// The eleven members of each class, with the standard types spelt as this
-// build spells them: the checked standard library has a vector of its own.
+// The exported surface, from its one list.
 std::set<std::string> ExportedMembers()
 {
-    const std::string text = Demangled(typeid(std::wstring).name());
-    const std::string list = Demangled(typeid(std::vector<std::wstring>).name());
-    struct Names {
-        std::string message, header, items;
-    };
+    std::ifstream list(QORM_EXPORTED_MEMBERS_FILE);
+    EXPECT_TRUE(list.is_open()) << QORM_EXPORTED_MEMBERS_FILE;
     std::set<std::string> members;
-    for (const Names& names : {Names{"SocketPortConfigRequest", "GetAction", "GetParameters"},
-                               Names{"SocketPortConfigResponse", "GetStatus", "GetResults"}}) {
-        const std::string& m = names.message;
-        const std::string c = "qorm::" + m + "::";
-        members.insert({
-            c + m + "()",
-            c + m + "(" + text + " const&, " + list + " const&)",
-            c + m + "(qorm::" + m + " const&)",
-            c + "~" + m + "()",
-            c + "operator=(qorm::" + m + " const&)",
-            c + names.header + "[abi:cxx11]() const",
-            c + names.items + "[abi:cxx11]() const",
-            c + "OnDataLineReady(" + text + " const&)",
-            c + "IsDataFinished() const",
-            c + "GetDataLines(" + list + "&) const",
-            c + "GetStringForDebug[abi:cxx11]() const",
-        });
-    }
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#')
+            members.insert(line);
     return members;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+}
+
+// A demangled member as the list writes it: the standard types by their
+// short names, spelt as this build spells them (the checked standard library
+// has a vector of its own), and without the tag of the C++11 string ABI.
+std::string AsListed(std::string member)
+{
+    static const std::string kList = Demangled(typeid(std::vector<std::wstring>).name());
+    static const std::string kText = Demangled(typeid(std::wstring).name());
+    ReplaceAll(member, kList, "std::vector<std::wstring>");
+    ReplaceAll(member, kText, "std::wstring");
+    ReplaceAll(member, "[abi:cxx11]", "");
+    return member;
 }
 
 // A folder of its own for one test, removed afterwards.
@@ -147,7 +148,7 @@ TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
 {
     std::map<std::string, std::multiset<std::string>> formsOfMember;
     for (const std::string& symbol : DefinedDynamicSymbols(kModule))
-        formsOfMember[Demangled(symbol)].insert(ConstructionForm(symbol));
+        formsOfMember[AsListed(Demangled(symbol))].insert(ConstructionForm(symbol));
 
     std::set<std::string> members;
     for (const auto& [member, forms] : formsOfMember) {
@@ -161,7 +162,6 @@ TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
         EXPECT_EQ(forms, expected) << member;
     }
     EXPECT_EQ(members, ExportedMembers());
-    EXPECT_EQ(members.size(), 22u);
 }
 
 TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
