@@ -6,7 +6,7 @@ find_program(QORM_RUN_CLANG_TIDY run-clang-tidy REQUIRED)
 
 add_test(NAME Check.Format
     COMMAND ${CMAKE_COMMAND} -D CLANG_FORMAT=${QORM_CLANG_FORMAT} -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
-        -P ${CMAKE_CURRENT_LIST_DIR}/CheckFormat.cmake)
+        -D SAMPLE=${QORM_SAMPLE} -P ${CMAKE_CURRENT_LIST_DIR}/CheckFormat.cmake)
 add_test(NAME Check.Tidy
     COMMAND ${QORM_RUN_CLANG_TIDY} -quiet -p ${PROJECT_BINARY_DIR}
         "${PROJECT_SOURCE_DIR}/(src|devservice|examples)/.*\\.cpp$")

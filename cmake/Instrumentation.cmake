@@ -13,12 +13,9 @@ if(QORM_CHECKED_STDLIB)
     # Debian's Google Benchmark is built with the plain standard library,
     # whose containers the checked one's do not link against.
     if(QORM_BUILD_BENCHMARKS)
-        message(WARNING "The speed suite is left out: Google Benchmark is not built with the "
-            "checked standard library")
-        set(QORM_BUILD_BENCHMARKS OFF CACHE BOOL "Build the speed suite" FORCE)
-    else()
         message(STATUS "The speed suite is left out: Google Benchmark is not built with the "
             "checked standard library")
+        set(QORM_BUILD_BENCHMARKS OFF)
     endif()
 endif()
 if(QORM_COVERAGE)

@@ -1,9 +1,28 @@
-# qorm_no_undefined(<target>): the shared library must name every library it
-# takes symbols from (-z defs), so a missing dependency fails its link, not
-# a host's load. A sanitizer runtime linked statically into the executable,
-# clang's default, leaves the libraries' references to it open by design, so
-# builds with a sanitizer go without the check, as large projects do.
-function(qorm_no_undefined target)
+# Every target of the project keeps its symbols to itself unless a marker
+# exports them.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# qorm_shared_library(<target> <description>): what both shared libraries
+# carry: the project's version, its major as the SONAME, and on Windows
+# what qorm_windows_dll gives a DLL. On Linux the version script
+# exports.map beside the target's sources keeps the standard-library
+# instantiations out of the dynamic symbol table, and the library must name
+# every library it takes symbols from (-z defs), so that a missing
+# dependency fails its link, not a host's load. A sanitizer runtime linked
+# statically into the executable, clang's default, leaves the libraries'
+# references to it open by design, so builds with a sanitizer go without
+# that check, as large projects do.
+function(qorm_shared_library target description)
+    set_target_properties(${target} PROPERTIES
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    if(WIN32)
+        qorm_windows_dll(${target} "${description}")
+        return()
+    endif()
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     if(NOT QORM_SANITIZE)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
     endif()

@@ -2,7 +2,7 @@
 # pkg-config file there, and builds and runs the smallest sample host with
 # the flags that pkg-config gives. Run with cmake -P; the variables come
 # from tests/install/CMakeLists.txt.
-foreach(var BUILD_DIR SOURCE_DIR PREFIX WORK_DIR CXX LIBDIR VERSION SOVERSION)
+foreach(var BUILD_DIR SAMPLE PREFIX WORK_DIR CXX LIBDIR VERSION SOVERSION)
     if(NOT ${var})
         message(FATAL_ERROR "${var} is not set")
     endif()
@@ -55,6 +55,6 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs QormSocketPortConfigData
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 file(MAKE_DIRECTORY ${WORK_DIR})
-run(${CXX} ${cxx_flags} ${SOURCE_DIR}/examples/round_trip.cpp ${pc_flags} -Wl,-rpath,${libdir}
+run(${CXX} ${cxx_flags} ${SAMPLE} ${pc_flags} -Wl,-rpath,${libdir}
     -o ${WORK_DIR}/host)
 run(${WORK_DIR}/host)

@@ -9,7 +9,7 @@
 #
 # cmake -D ZIP=<zip> -D EMULATOR=<command> -D WORK_DIR=<folder> -D "FILES=<path>;..."
 #       -D TOOLCHAIN=<toolchain file> -D GENERATOR=<generator> -D HOST_DIR=<host project>
-#       [-D CXX=<g++> -D OBJDUMP=<objdump> -D SAMPLE=<host source>]
+#       -D SAMPLE=<host source> [-D CXX=<g++> -D OBJDUMP=<objdump>]
 #       -P CheckWindowsSdk.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -42,6 +42,7 @@ set(app ${WORK_DIR}/cmake-host)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${HOST_DIR} -B ${app} -G ${GENERATOR}
         -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
         -DQormSocketPortConfigData_DIR=${sdk}/lib/cmake/QormSocketPortConfigData
+        -DQORM_SAMPLE=${SAMPLE}
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${app} COMMAND_ERROR_IS_FATAL ANY)
 run_host(${app}/host.exe)

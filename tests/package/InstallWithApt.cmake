@@ -44,7 +44,7 @@ endif()
 set(failures "")
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${HOST_DIR} ${WORK_DIR}/find-package
-        --build-generator ${GENERATOR} --build-options -DCMAKE_CXX_COMPILER=${CXX}
+        --build-generator ${GENERATOR} --build-options -DCMAKE_CXX_COMPILER=${CXX} -DQORM_SAMPLE=${SAMPLE}
         --test-command ${WORK_DIR}/find-package/host
     RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -1,11 +1,13 @@
-"""Runs qorm_demo's serve and send against peers that this project did not
-write, nc and Python's socket module, and against small servers here that
-misbehave on purpose. Every wait is bounded, and every process started here
-is ended, whatever happens.
+"""Runs qorm_demo: from its command line, checking its exit code and what it
+prints, each exactly; and its serve and send against peers that this
+project did not write, nc and Python's socket module, and against small
+servers here that misbehave on purpose. Every wait is bounded, and every
+process started here is ended, whatever happens.
 
-    RunPeers.py CASE DEMO [EMULATOR...]
+    RunDemo.py CASE DEMO [EMULATOR...]
 
-Cases: peers, deadlines, connections, memory, bad_servers, ports.
+Cases: default, arguments, invalid_utf8, unsendable_arguments, command_line;
+peers, deadlines, connections, memory, bad_servers, ports.
 """
 
 import concurrent.futures
@@ -88,6 +90,120 @@ def demo_command(*arguments):
 
 def run_demo(*arguments):
     return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+
+
+def error(text):
+    """What the demo prints on stderr for a mistake, before any usage."""
+    return printed("qorm_demo: error: " + text)
+
+
+# ---------------------------------------------------------- The command line
+
+def exchanged(action, *parameters):
+    """What an exchange that succeeds prints: the answering side the request
+    it received, the requesting side the response."""
+    return printed(request_text(action, *parameters), response_text(*parameters))
+
+
+def check_run(label, run, exit_code, stdout, stderr):
+    check(f"{label}: exit code", run.returncode, exit_code)
+    check(f"{label}: stdout", run.stdout, stdout)
+    check(f"{label}: stderr", run.stderr, stderr)
+
+
+def default():
+    check_run("no arguments", run_demo(), 0,
+              exchanged("configure", "port=5020", "protocol=tcp"), b"")
+
+
+def arguments():
+    # The first and last code points of each UTF-8 length, and those next to
+    # the surrogate range; and a parameter longer than one read of the
+    # receiving side, so it arrives in pieces, some of them cutting a
+    # character in two.
+    edges = "\u0080\u07ff\u0800\ud7ff\ue000\uffff\U00010000\U0010ffff"
+    parameters = ["héllo", "clef=𝄞", f"edges=[{edges}]", "long=" + "é€𝄞" * 2000]
+    # U+0080, the first of the edges, is a C1 control, which is printed escaped.
+    expected = exchanged("enable", *parameters).replace("[\u0080".encode(), b"[\\x80")
+    check_run("action and parameters from the command line", run_demo("enable", *parameters),
+              0, expected, b"")
+
+
+def invalid_utf8():
+    for bytes_ in INVALID_UTF8:
+        check_run(f"bytes {bytes_!r} in a parameter", run_demo("configure", b"port=5020" + bytes_),
+                  1, b"", error("argument 2 is not valid UTF-8"))
+
+
+def unsendable_arguments():
+    # Each is refused before anything is sent: port 1 has no server, so a
+    # request that got as far as connecting would fail otherwise. U+3000 is
+    # white space to the library, though not to every iswspace.
+    for action in ["", " ", "\t ", "\u3000"]:
+        blank = error("the action must not be blank")
+        check_run(f"a blank action {action!r}", run_demo(action, "port=5020"), 1, b"", blank)
+        check_run(f"send: a blank action {action!r}", run_demo("send", "--port", "1", action),
+                  1, b"", blank)
+    for label, arguments_, fault in [
+            ("an empty parameter", ["configure", "port=5020", ""], "parameter 2 must not be blank"),
+            ("send: a blank parameter", ["send", "--port", "1", "configure", " \t", "port=5020"],
+             "parameter 1 must not be blank"),
+            ("a line feed in a parameter", ["configure", "port=\n5020"],
+             "argument 2 holds a line feed"),
+            ("send: a line feed in the action", ["send", "--port", "1", "con\nfigure"],
+             "argument 4 holds a line feed")]:
+        check_run(label, run_demo(*arguments_), 1, b"", error(fault))
+
+
+PORT_RANGE = "--port takes a number from 0 to 65535"
+# Each mistake is named on the first line of stderr, and the usage follows.
+MISTAKES = [
+    (["--bogus"], "unknown option '--bogus'"),
+    (["-h"], "unknown option '-h'"),
+    (["serve", "--bogus"], "unknown option '--bogus'"),
+    (["send", "--port", "1", "--bogus", "configure"], "unknown option '--bogus'"),
+    (["serve", "configure"], "serve takes no argument 'configure'"),
+    (["serve", "--port"], "--port needs a number"),
+    (["serve", "--port", "65536"], f"{PORT_RANGE}, not '65536'"),
+    (["serve", "--port", "-1"], f"{PORT_RANGE}, not '-1'"),
+    (["serve", "--port", "12abc"], f"{PORT_RANGE}, not '12abc'"),
+    (["serve", "--port", ""], f"{PORT_RANGE}, not ''"),
+    (["serve", "--timeout", "0"], "--timeout takes a number from 1 to 2147483647, not '0'"),
+    (["serve", "--max-connections", "0"],
+     "--max-connections takes a number from 1 to 2147483647, not '0'"),
+    (["serve", "--max-items", "2147483648"],
+     "--max-items takes a number from 0 to 2147483647, not '2147483648'"),
+    (["serve", "--max-bytes", "0"],
+     "--max-bytes takes a number from 1 to 18446744073709551615, not '0'"),
+    (["serve", "--max-bytes"], "--max-bytes needs a number"),
+    (["send", "--port", " 1", "configure"], f"{PORT_RANGE}, not ' 1'"),
+    (["send", "configure"], "send needs --port"),
+    (["send", "--port", "1"], "send needs an action"),
+    (["--port", "1", "configure"], "--port goes with serve or send"),
+    (["--timeout", "1", "configure"], "--timeout goes with serve or send"),
+    (["send", "--port", "1", "--max-items", "1", "x"], "--max-items goes with serve"),
+    (["--max-bytes", "9"], "--max-bytes goes with serve"),
+]
+
+
+def command_line():
+    usage = run_demo("--help")
+    check("--help: exit code", usage.returncode, 0)
+    check("--help: stderr", usage.stderr, b"")
+    synopsis = printed(
+        "usage: qorm_demo [ACTION [PARAMETER...]]",
+        "       qorm_demo serve [--port N] [--timeout SECONDS] [--max-connections N]",
+        "                       [--max-items N] [--max-bytes N]",
+        "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]")
+    check("--help: synopsis", usage.stdout[:len(synopsis)], synopsis)
+    for arguments_ in [["serve", "--help"], ["send", "--help"], ["send", "--port", "1", "--help"],
+                       ["serve", "--timeout", "1", "--help"]]:
+        check_run(" ".join(arguments_), run_demo(*arguments_), 0, usage.stdout, b"")
+    # After ACTION an option is a parameter like any other.
+    check_run("--help after the action", run_demo("configure", "--help"), 0,
+              exchanged("configure", "--help"), b"")
+    for arguments_, mistake in MISTAKES:
+        check_run(repr(arguments_), run_demo(*arguments_), 2, b"", error(mistake) + usage.stdout)
 
 
 # ---------------------------------------------------------------- The peers
@@ -564,7 +680,8 @@ def ports():
 
 
 CASES = {case.__name__: case
-         for case in (peers, deadlines, connections, memory, bad_servers, ports)}
+         for case in (default, arguments, invalid_utf8, unsendable_arguments, command_line,
+                      peers, deadlines, connections, memory, bad_servers, ports)}
 CASES[CASE]()
 if failures:
     sys.exit("\n".join(failures))
