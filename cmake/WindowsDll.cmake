@@ -31,17 +31,19 @@ function(qorm_install_debug_files)
         if(MSVC)
             install(FILES $<TARGET_PDB_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
                 COMPONENT Runtime)
-            continue()
-        endif()
-        install(CODE "
-            set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        else()
             set(dll $<TARGET_FILE_NAME:${target}>)
-            execute_process(COMMAND ${CMAKE_OBJCOPY} --only-keep-debug \${dll} \${dll}.debug
-                WORKING_DIRECTORY \${bin} COMMAND_ERROR_IS_FATAL ANY)
-            execute_process(COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=\${dll}.debug \${dll}
-                WORKING_DIRECTORY \${bin} COMMAND_ERROR_IS_FATAL ANY)
-            " COMPONENT Runtime)
+            qorm_install_objcopy(--only-keep-debug ${dll} ${dll}.debug)
+            qorm_install_objcopy(--strip-all --add-gnu-debuglink=${dll}.debug ${dll})
+        endif()
     endforeach()
+endfunction()
+
+# qorm_install_objcopy(<argument>...): runs objcopy in the installed bin/.
+function(qorm_install_objcopy)
+    install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} ${ARGN}
+        WORKING_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+        COMMAND_ERROR_IS_FATAL ANY)" COMPONENT Runtime)
 endfunction()
 
 # qorm_mingw_runtime_targets(): strings and lists cross the module boundary,
@@ -88,10 +90,6 @@ function(qorm_install_runtime_dlls)
     install(FILES ${QORM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
     foreach(dll IN LISTS QORM_RUNTIME_DLLS)
         get_filename_component(name ${dll} NAME)
-        install(CODE "
-            execute_process(COMMAND ${CMAKE_OBJCOPY} --strip-debug ${name}
-                WORKING_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
-                COMMAND_ERROR_IS_FATAL ANY)
-            " COMPONENT Runtime)
+        qorm_install_objcopy(--strip-debug ${name})
     endforeach()
 endfunction()
