@@ -2,9 +2,6 @@
 # HTML into html/ in the build tree, build/docs/html with the preset. Any
 # warning fails the build, an undocumented public member among them.
 find_package(Doxygen REQUIRED)
-set(DOXYGEN_PROJECT_NAME ${PROJECT_NAME})
-set(DOXYGEN_PROJECT_NUMBER ${PROJECT_VERSION})
-set(DOXYGEN_PROJECT_BRIEF "Socket-port configuration messages as lines of wide text")
 set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)

@@ -10,10 +10,8 @@
 # DLLs and their debug files (and with mingw-w64 the C++ runtime DLLs), lib/
 # with the import libraries and the package files, include/qorm/, and a
 # README.txt on the toolchain and runtime its hosts need.
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "QormSocketPortConfigData developers")
 set(CPACK_PACKAGE_CONTACT "QormSocketPortConfigData developers <developers@qormsocketportconfigdata.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Socket-port configuration messages as lines of wide text")
 set(QORM_DESCRIPTION
     "The request (an action and its parameters) and the response (a status\n"
     "and its results) of a socket-port configuration exchange, as C++ value\n"
