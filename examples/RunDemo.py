@@ -5,9 +5,7 @@ servers here that misbehave on purpose. Every wait is bounded, and every
 process started here is ended, whatever happens.
 
     RunDemo.py CASE DEMO [EMULATOR...]
-
-Cases: default, arguments, invalid_utf8, unsendable_arguments, command_line;
-peers, deadlines, connections, memory, bad_servers, ports.
+    RunDemo.py --list      (the test names of the cases, for CMake)
 """
 
 import concurrent.futures
@@ -34,7 +32,7 @@ MAX_ITEMS = 10  # --max-items, more than a trickling peer sends
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
 
-CASE, DEMO, EMULATOR = sys.argv[1], sys.argv[2], sys.argv[3:]
+CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
 # pads each block and needs descriptors of its own.
 SANITIZED = "QORM_DEMO_SANITIZED" in os.environ
@@ -679,9 +677,12 @@ def ports():
             server.stop(1)
 
 
-CASES = {case.__name__: case
-         for case in (default, arguments, invalid_utf8, unsendable_arguments, command_line,
-                      peers, deadlines, connections, memory, bad_servers, ports)}
-CASES[CASE]()
+COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
+PEER_CASES = (peers, deadlines, connections, memory, bad_servers, ports)
+if CASE == "--list":
+    print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
+                   [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))
+    sys.exit()
+{case.__name__: case for case in COMMAND_LINE_CASES + PEER_CASES}[CASE]()
 if failures:
     sys.exit("\n".join(failures))
