@@ -2,7 +2,10 @@
 # QORM_SANITIZE (the sanitizers, as -fsanitize= takes them),
 # QORM_CHECKED_STDLIB and QORM_COVERAGE. They apply to every target, and
 # QORM_INSTRUMENTATION_FLAGS holds them for the hosts that tests build
-# against this build, which must be built alike.
+# against this build, which must be built alike; QORM_INSTRUMENTATION_OPTIONS
+# holds the switches for the nested builds of this project that tests make.
+set(QORM_INSTRUMENTATION_OPTIONS -DQORM_SANITIZE=${QORM_SANITIZE}
+    -DQORM_CHECKED_STDLIB=${QORM_CHECKED_STDLIB} -DQORM_COVERAGE=${QORM_COVERAGE})
 set(QORM_INSTRUMENTATION_FLAGS "")
 if(QORM_SANITIZE)
     string(APPEND QORM_INSTRUMENTATION_FLAGS
