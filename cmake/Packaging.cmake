@@ -33,6 +33,10 @@ if(WIN32)
         set(toolchain mingw)
     endif()
     set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-${toolchain})
+    # The CMake lines of both READMEs, from which Package.WindowsSdk builds a
+    # host, with the README's line ends.
+    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/sdk/cmake-host.txt QORM_SDK_CMAKE_LINES)
+    list(JOIN QORM_SDK_CMAKE_LINES "\r\n" QORM_SDK_CMAKE_LINES)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-${toolchain}.txt.in
         ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)

@@ -1,16 +1,15 @@
 # Unpacks a Windows SDK zip into an empty folder and checks it as a host
-# developer meets it: FILES are there, and hosts built against nothing but
-# the SDK start from their own folders through EMULATOR. With TOOLCHAIN, a
-# CMake project finds the SDK's package and copies the DLLs it needs beside
-# itself with $<TARGET_RUNTIME_DLLS>; with CXX (mingw-w64), a host is also
-# built on the command line and the DLLs of bin/ copied beside it, and the
-# SDK's DLLs must come stripped, the module and its sibling naming their
-# debug files.
+# developer meets it: FILES are there, and hosts of SAMPLE built against
+# nothing but the SDK, as its README.txt says, start from their own folders
+# through EMULATOR. A CMake project of the README's CMake lines, configured
+# with TOOLCHAIN, finds the SDK's package and copies the DLLs it needs beside
+# itself; with OBJDUMP (mingw-w64), a host is also built with the README's
+# g++ command and the DLLs of bin/ copied beside it, and the SDK's DLLs must
+# come stripped, the module and its sibling naming their debug files.
 #
 # cmake -D ZIP=<zip> -D EMULATOR=<command> -D WORK_DIR=<folder> -D "FILES=<path>;..."
-#       -D TOOLCHAIN=<toolchain file> -D GENERATOR=<generator> -D HOST_DIR=<host project>
-#       -D SAMPLE=<host source> [-D CXX=<g++> -D OBJDUMP=<objdump>]
-#       -P CheckWindowsSdk.cmake
+#       -D TOOLCHAIN=<toolchain file> -D GENERATOR=<generator> -D SAMPLE=<host source>
+#       [-D OBJDUMP=<objdump>] -P CheckWindowsSdk.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS ${ZIP})
@@ -38,16 +37,22 @@ function(run_host exe)
     endif()
 endfunction()
 
+file(READ ${sdk}/README.txt readme)
+if(NOT readme MATCHES "With CMake:\n\n((    [^\n]*\n)+)")
+    message(FATAL_ERROR "the SDK's README.txt gives no CMake lines")
+endif()
+string(REGEX REPLACE "(^|\n)    " "\\1" lines "${CMAKE_MATCH_1}")
 set(app ${WORK_DIR}/cmake-host)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${HOST_DIR} -B ${app} -G ${GENERATOR}
+file(WRITE ${app}-source/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)\n"
+    "project(Host LANGUAGES CXX)\nadd_executable(host ${SAMPLE})\n${lines}")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${app}-source -B ${app} -G ${GENERATOR}
         -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
         -DQormSocketPortConfigData_DIR=${sdk}/lib/cmake/QormSocketPortConfigData
-        -DQORM_SAMPLE=${SAMPLE}
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${app} COMMAND_ERROR_IS_FATAL ANY)
 run_host(${app}/host.exe)
 
-if(CXX)
+if(OBJDUMP)
     file(GLOB dlls ${sdk}/bin/*.dll)
     foreach(dll IN LISTS dlls)
         execute_process(COMMAND ${OBJDUMP} -h ${dll} OUTPUT_VARIABLE sections)
@@ -59,11 +64,14 @@ if(CXX)
             message(SEND_ERROR "${name} does not name its debug file")
         endif()
     endforeach()
-    set(app ${WORK_DIR}/g++-host)
-    file(MAKE_DIRECTORY ${app})
-    execute_process(COMMAND ${CXX} -std=c++17 -I${sdk}/include ${SAMPLE}
-            -L${sdk}/lib -lQormSocketPortConfigData -o ${app}/host.exe
-        COMMAND_ERROR_IS_FATAL ANY)
-    file(COPY ${dlls} DESTINATION ${app})
-    run_host(${app}/host.exe)
+    # The g++ command of the README, run in the SDK's folder as it stands
+    # there, with the sample for its host.cpp.
+    if(NOT readme MATCHES "\n    (x86_64-w64-mingw32-g\\+\\+-posix [^\n]*)")
+        message(FATAL_ERROR "the SDK's README.txt gives no g++ command")
+    endif()
+    separate_arguments(command UNIX_COMMAND "${CMAKE_MATCH_1}")
+    list(TRANSFORM command REPLACE "^host\\.cpp$" "${SAMPLE}")
+    execute_process(COMMAND ${command} WORKING_DIRECTORY ${sdk} COMMAND_ERROR_IS_FATAL ANY)
+    file(COPY ${dlls} DESTINATION ${sdk})
+    run_host(${sdk}/host.exe)
 endif()
