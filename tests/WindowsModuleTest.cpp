@@ -112,14 +112,14 @@ TEST(WindowsModule, BothDllsCarryTheProjectsVersion)
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &fixed, &length));
         const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-        EXPECT_EQ(version->dwFileVersionMS, DWORD{QORM_VERSION_MAJOR << 16 | QORM_VERSION_MINOR});
-        EXPECT_EQ(version->dwFileVersionLS, DWORD{QORM_VERSION_PATCH << 16});
+        EXPECT_EQ(version->dwFileVersionMS, DWORD{QORM_EXPECTED_MAJOR << 16 | QORM_EXPECTED_MINOR});
+        EXPECT_EQ(version->dwFileVersionLS, DWORD{QORM_EXPECTED_PATCH << 16});
         EXPECT_EQ(version->dwProductVersionMS, version->dwFileVersionMS);
         EXPECT_EQ(version->dwProductVersionLS, version->dwFileVersionLS);
 
         const std::wstring name = std::wstring(dll).substr(0, std::wcslen(dll) - 4);
-        EXPECT_EQ(VersionString(info, L"FileVersion"), QORM_VERSION);
-        EXPECT_EQ(VersionString(info, L"ProductVersion"), QORM_VERSION);
+        EXPECT_EQ(VersionString(info, L"FileVersion"), QORM_EXPECTED_VERSION);
+        EXPECT_EQ(VersionString(info, L"ProductVersion"), QORM_EXPECTED_VERSION);
         EXPECT_EQ(VersionString(info, L"ProductName"), L"QormSocketPortConfigData");
         EXPECT_EQ(VersionString(info, L"InternalName"), name);
         EXPECT_EQ(VersionString(info, L"OriginalFilename"), dll);

@@ -11,14 +11,6 @@ if(NOT PKG_CONFIG)
     message(FATAL_ERROR "pkg-config is not installed (Debian package pkg-config)")
 endif()
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        list(JOIN ARGN " " command)
-        message(FATAL_ERROR "failed (${rc}): ${command}")
-    endif()
-endfunction()
-
 function(expect_link path target)
     file(READ_SYMLINK ${path} actual)
     if(NOT actual STREQUAL target)
@@ -28,7 +20,8 @@ endfunction()
 
 file(REMOVE_RECURSE ${PREFIX} ${WORK_DIR})
 set(libdir ${PREFIX}/${LIBDIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+    COMMAND_ERROR_IS_FATAL ANY)
 
 # Hosts link the module's unversioned name and load the SONAMEs; they never
 # link the sibling, which gets no link name and no header.
@@ -55,6 +48,6 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs QormSocketPortConfigData
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 file(MAKE_DIRECTORY ${WORK_DIR})
-run(${CXX} ${cxx_flags} ${SAMPLE} ${pc_flags} -Wl,-rpath,${libdir}
-    -o ${WORK_DIR}/host)
-run(${WORK_DIR}/host)
+execute_process(COMMAND ${CXX} ${cxx_flags} ${SAMPLE} ${pc_flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/host COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${WORK_DIR}/host COMMAND_ERROR_IS_FATAL ANY)
