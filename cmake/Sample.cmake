@@ -7,5 +7,7 @@ file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
 if(NOT readme MATCHES "\n```cpp\n([^`]*)```")
     message(FATAL_ERROR "README.md holds no C++ block, the smallest host")
 endif()
+# configure_file writes the copy only when its text changed, so a configure
+# leaves the host's build as it was.
 file(WRITE ${PROJECT_BINARY_DIR}/README-host.cpp "${CMAKE_MATCH_1}")
 configure_file(${PROJECT_BINARY_DIR}/README-host.cpp ${QORM_SAMPLE} COPYONLY)
