@@ -20,17 +20,20 @@
 #endif
 
 /// @cond
-// Visual C++ warns (C4251) that an exported class holds fields of
-// standard-library types that are not exported themselves. Host and module
-// take those types from one standard library in its shared form, so the
-// warning does not apply here; each header turns it off around its class.
+// Hosts embed the messages by value, so they must lay out the fields as the
+// module does, whatever packing the host compiles with (Visual C++'s /Zp, or a
+// #pragma pack around the include): each header restores the default
+// packing of 64-bit code around its class. Visual C++ also warns (C4251) that
+// an exported class holds fields of standard-library types that are not
+// exported themselves; host and module take those types from one standard
+// library in its shared form, so the warning does not apply here.
 #if defined(_MSC_VER)
 #  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS                                                    \
-    __pragma(warning(push)) __pragma(warning(disable : 4251))
-#  define QORM_SOCKETPORTCONFIGDATA_END_CLASS __pragma(warning(pop))
+    __pragma(pack(push, 8)) __pragma(warning(push)) __pragma(warning(disable : 4251))
+#  define QORM_SOCKETPORTCONFIGDATA_END_CLASS __pragma(warning(pop)) __pragma(pack(pop))
 #else
-#  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS
-#  define QORM_SOCKETPORTCONFIGDATA_END_CLASS
+#  define QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS _Pragma("pack(push, 8)")
+#  define QORM_SOCKETPORTCONFIGDATA_END_CLASS _Pragma("pack(pop)")
 #endif
 /// @endcond
 
