@@ -20,6 +20,28 @@
 #endif
 
 /// @cond
+// Host and module share std::wstring and std::vector<std::wstring> and the
+// heap behind them, so with Visual C++ both must use Microsoft's STL in the
+// layout of the shared Release runtime (/MD), the one the DLLs are built
+// with. The debug runtime and checked iterators lay the containers out
+// otherwise, and the static runtime has a heap of its own: such a host would
+// link and then corrupt memory, so it stops here instead. <string> settles
+// _ITERATOR_DEBUG_LEVEL, from the host's own definition or from the runtime
+// switches.
+// Each message stays on its one line.
+// clang-format off
+#if defined(_MSC_VER)
+#  include <string>
+#  if !defined(_DLL)
+#    error "QormSocketPortConfigData: this host uses the static C++ runtime (/MT or /MTd), but the DLLs share the heap of the shared Release runtime. Build every configuration with /MD (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL); to debug, /MD /Od /Zi."
+#  elif defined(_DEBUG)
+#    error "QormSocketPortConfigData: this host uses the debug C++ runtime (/MDd), whose std::wstring the DLLs do not share. Build every configuration with /MD (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL); to debug, /MD /Od /Zi."
+#  elif _ITERATOR_DEBUG_LEVEL != 0
+#    error "QormSocketPortConfigData: this host sets _ITERATOR_DEBUG_LEVEL (or _SECURE_SCL) to a checked level, whose containers the DLLs do not share. Leave it 0 with /MD; to debug, /MD /Od /Zi."
+#  endif
+#endif
+// clang-format on
+
 // Hosts embed the messages by value, so they must lay out the fields as the
 // module does, whatever packing the host compiles with (Visual C++'s /Zp, or a
 // #pragma pack around the include): each header restores the default
