@@ -10,9 +10,36 @@ function(qorm_windows_dll target description)
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/module/Version.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/module/DllMain.cpp ${rc})
+    qorm_debug_paths(${target})
     if(MSVC)
         # /DEBUG writes the PDB and would otherwise keep unreferenced code.
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF)
+        # The DLL names its PDB by file name alone, so that a debugger looks
+        # for it beside the DLL wherever a host puts the two.
+        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /PDBALTPATH:%_PDB% /Brepro)
+    else()
+        # No time stamp in the headers: the same sources make the same bytes.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+    endif()
+endfunction()
+
+# qorm_debug_paths(<target>): the target's objects name the sources and the
+# build folder by a fixed prefix, so that the DLLs hold no path of the
+# machine that built them, and with mingw-w64 two builds of one tree in any
+# two folders give the same bytes. GCC takes the last prefix that matches,
+# so the build folder's comes after that of the sources, which may hold it.
+# clang-cl is given a fixed working folder instead. Its PDBs still record
+# the build folder (each object's absolute name and command line), and a
+# reproducible DLL names its PDB by a hash of the PDB, so its DLLs come out
+# the same only from one build folder.
+function(qorm_debug_paths target)
+    set(prefix /${PROJECT_NAME}-${PROJECT_VERSION})
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /Brepro
+            /clang:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
+            /clang:-ffile-compilation-dir=${prefix}/build)
+    else()
+        target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
+            -ffile-prefix-map=${PROJECT_BINARY_DIR}=${prefix}/build)
     endif()
 endfunction()
 
