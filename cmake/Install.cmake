@@ -30,6 +30,15 @@ install(TARGETS QormDevService
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_SKIP
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 
+# The parts of the package file that only some builds need, each from its
+# template under package/.
+set(QORM_PACKAGE_PARTS "")
+function(qorm_package_part name)
+    file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package/${name}.cmake.in part)
+    string(CONFIGURE "${part}" part @ONLY)
+    set(QORM_PACKAGE_PARTS "${QORM_PACKAGE_PARTS}${part}" PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
     qorm_install_debug_files(QormSocketPortConfigData QormDevService)
 endif()
@@ -37,9 +46,10 @@ endif()
 # them as imported targets of their own names.
 if(MINGW)
     qorm_install_runtime_dlls()
+    set(QORM_RUNTIME_NAMES ${QORM_RUNTIME_TARGETS})
+    list(TRANSFORM QORM_RUNTIME_NAMES REPLACE "^Qorm::" "")
+    qorm_package_part(RuntimeDlls)
 endif()
-set(QORM_RUNTIME_NAMES ${QORM_RUNTIME_TARGETS})
-list(TRANSFORM QORM_RUNTIME_NAMES REPLACE "^Qorm::" "")
 
 install(EXPORT ${QORM_PACKAGE}Targets NAMESPACE Qorm:: DESTINATION ${QORM_PACKAGE_DIR}
     COMPONENT Development)
