@@ -39,8 +39,11 @@ function(qorm_package_part name)
     set(QORM_PACKAGE_PARTS "${QORM_PACKAGE_PARTS}${part}" PARENT_SCOPE)
 endfunction()
 
+# On Windows each DLL's debug information goes beside it, and the package
+# names those files for hosts to copy.
 if(WIN32)
     qorm_install_debug_files(QormSocketPortConfigData QormDevService)
+    qorm_package_part(DebugFiles)
 endif()
 # The mingw-w64 runtime DLLs go beside the module, and the package declares
 # them as imported targets of their own names.

@@ -33,10 +33,18 @@ if(WIN32)
         set(toolchain mingw)
     endif()
     set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-${toolchain})
-    # The CMake lines of both READMEs, from which Package.WindowsSdk builds a
-    # host, with the README's line ends.
-    file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/sdk/cmake-host.txt QORM_SDK_CMAKE_LINES)
-    list(JOIN QORM_SDK_CMAKE_LINES "\r\n" QORM_SDK_CMAKE_LINES)
+    # What both READMEs say: the CMake lines, from which Package.WindowsSdk
+    # builds hosts, and the notes on debugging, the sibling and versions.
+    foreach(part IN ITEMS cmake-host:QORM_SDK_CMAKE_LINES notes:QORM_SDK_NOTES)
+        string(REPLACE ":" ";" part ${part})
+        list(GET part 0 file)
+        list(GET part 1 variable)
+        file(READ ${CMAKE_CURRENT_LIST_DIR}/sdk/${file}.txt text)
+        string(REGEX REPLACE "\n$" "" text "${text}")
+        # configure_file gives the README's line ends to its own lines alone.
+        string(REPLACE "\n" "\r\n" text "${text}")
+        string(CONFIGURE "${text}" ${variable} @ONLY)
+    endforeach()
     configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-${toolchain}.txt.in
         ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)

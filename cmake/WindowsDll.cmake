@@ -52,18 +52,23 @@ endif()
 # qorm_install_debug_files(<target>...): after the DLLs' own install rules,
 # puts each DLL's debug information beside it: the PDB of a Visual C++
 # build, or for mingw-w64 a file split off the installed DLL, which is
-# stripped and names that file in its debug link.
+# stripped and names that file in its debug link. Sets
+# QORM_DEBUG_FILE_NAMES to the names of those files.
 function(qorm_install_debug_files)
+    set(names "")
     foreach(target IN LISTS ARGN)
         if(MSVC)
             install(FILES $<TARGET_PDB_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}
                 COMPONENT Runtime)
+            list(APPEND names ${target}.pdb)
         else()
             set(dll $<TARGET_FILE_NAME:${target}>)
             qorm_install_objcopy(--only-keep-debug ${dll} ${dll}.debug)
             qorm_install_objcopy(--strip-all --add-gnu-debuglink=${dll}.debug ${dll})
+            list(APPEND names ${target}.dll.debug)
         endif()
     endforeach()
+    set(QORM_DEBUG_FILE_NAMES ${names} PARENT_SCOPE)
 endfunction()
 
 # qorm_install_objcopy(<argument>...): runs objcopy in the installed bin/.

@@ -2,14 +2,17 @@
 # developer meets it: FILES are there, and hosts of SAMPLE built against
 # nothing but the SDK, as its README.txt says, start from their own folders
 # through EMULATOR. A CMake project of the README's CMake lines, configured
-# with TOOLCHAIN, finds the SDK's package and copies the DLLs it needs beside
-# itself; with OBJDUMP (mingw-w64), a host is also built with the README's
-# g++ command and the DLLs of bin/ copied beside it, and the SDK's DLLs must
-# come stripped, the module and its sibling naming their debug files.
+# with TOOLCHAIN in a Release and a Debug build, finds the SDK's package and
+# copies the DLLs it needs and their DEBUG_FILES beside itself; a host is
+# also built with the README's command line, with CL_COMMAND (and
+# CL_ENVIRONMENT) for Visual C++'s cl, and the DLLs of bin/ copied beside
+# it. With OBJDUMP (mingw-w64) the SDK's DLLs must come stripped, the module
+# and its sibling naming their debug files.
 #
 # cmake -D ZIP=<zip> -D EMULATOR=<command> -D WORK_DIR=<folder> -D "FILES=<path>;..."
-#       -D TOOLCHAIN=<toolchain file> -D GENERATOR=<generator> -D SAMPLE=<host source>
-#       [-D OBJDUMP=<objdump>] -P CheckWindowsSdk.cmake
+#       -D "DEBUG_FILES=<name>;..." -D TOOLCHAIN=<toolchain file> -D GENERATOR=<generator>
+#       -D SAMPLE=<host source> [-D "CL_COMMAND=<compiler>;<flag>..."]
+#       [-D "CL_ENVIRONMENT=<name>=<value>;..."] [-D OBJDUMP=<objdump>] -P CheckWindowsSdk.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS ${ZIP})
@@ -38,22 +41,33 @@ function(run_host exe)
 endfunction()
 
 file(READ ${sdk}/README.txt readme)
-if(NOT readme MATCHES "With CMake:\n\n((    [^\n]*\n)+)")
+if(NOT readme MATCHES "With CMake[^\n]*:\n\n((    [^\n]*\n)+)")
     message(FATAL_ERROR "the SDK's README.txt gives no CMake lines")
 endif()
 string(REGEX REPLACE "(^|\n)    " "\\1" lines "${CMAKE_MATCH_1}")
 set(app ${WORK_DIR}/cmake-host)
-file(WRITE ${app}-source/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)\n"
+file(WRITE ${app}-source/CMakeLists.txt "cmake_minimum_required(VERSION 3.21)\n"
     "project(Host LANGUAGES CXX)\nadd_executable(host ${SAMPLE})\n${lines}")
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${app}-source -B ${app} -G ${GENERATOR}
-        -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
-        -DQormSocketPortConfigData_DIR=${sdk}/lib/cmake/QormSocketPortConfigData
-    COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${app} COMMAND_ERROR_IS_FATAL ANY)
-run_host(${app}/host.exe)
+# A Release and a Debug host, each with the runtime that CMake gives that
+# configuration unless the README's lines say otherwise.
+foreach(config IN ITEMS Release Debug)
+    set(build ${app}/${config})
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${app}-source -B ${build} -G ${GENERATOR}
+            -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${config}
+            "-DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreaded$<$<CONFIG:Debug>:Debug>DLL"
+            -DQormSocketPortConfigData_DIR=${sdk}/lib/cmake/QormSocketPortConfigData
+        COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} COMMAND_ERROR_IS_FATAL ANY)
+    foreach(file IN LISTS DEBUG_FILES)
+        if(NOT EXISTS ${build}/${file})
+            message(SEND_ERROR "the ${config} host's folder lacks ${file} after the README's copy")
+        endif()
+    endforeach()
+    run_host(${build}/host.exe)
+endforeach()
 
+file(GLOB dlls ${sdk}/bin/*.dll)
 if(OBJDUMP)
-    file(GLOB dlls ${sdk}/bin/*.dll)
     foreach(dll IN LISTS dlls)
         execute_process(COMMAND ${OBJDUMP} -h ${dll} OUTPUT_VARIABLE sections)
         get_filename_component(name ${dll} NAME)
@@ -64,14 +78,23 @@ if(OBJDUMP)
             message(SEND_ERROR "${name} does not name its debug file")
         endif()
     endforeach()
-    # The g++ command of the README, run in the SDK's folder as it stands
-    # there, with the sample for its host.cpp.
-    if(NOT readme MATCHES "\n    (x86_64-w64-mingw32-g\\+\\+-posix [^\n]*)")
-        message(FATAL_ERROR "the SDK's README.txt gives no g++ command")
-    endif()
-    separate_arguments(command UNIX_COMMAND "${CMAKE_MATCH_1}")
-    list(TRANSFORM command REPLACE "^host\\.cpp$" "${SAMPLE}")
-    execute_process(COMMAND ${command} WORKING_DIRECTORY ${sdk} COMMAND_ERROR_IS_FATAL ANY)
-    file(COPY ${dlls} DESTINATION ${sdk})
-    run_host(${sdk}/host.exe)
 endif()
+
+# The README's command line, the indented line that compiles host.cpp, run
+# in the SDK's folder with the sample for host.cpp, and with CL_COMMAND in
+# place of a Visual C++ cl; the host then starts beside the DLLs of bin/.
+if(NOT readme MATCHES "\n    ([^\n]* host\\.cpp [^\n]*)")
+    message(FATAL_ERROR "the SDK's README.txt gives no command line for host.cpp")
+endif()
+separate_arguments(command WINDOWS_COMMAND "${CMAKE_MATCH_1}")
+list(TRANSFORM command REPLACE "\\\\" "/")
+list(GET command 0 compiler)
+if(compiler STREQUAL "cl")
+    list(REMOVE_AT command 0)
+    list(PREPEND command ${CL_COMMAND})
+endif()
+configure_file(${SAMPLE} ${sdk}/host.cpp COPYONLY)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${CL_ENVIRONMENT} ${command}
+    WORKING_DIRECTORY ${sdk} COMMAND_ERROR_IS_FATAL ANY)
+file(COPY ${dlls} DESTINATION ${sdk})
+run_host(${sdk}/host.exe)
