@@ -1,7 +1,7 @@
 # qorm_windows_dll(<target> <description>): what each of the project's DLLs
 # carries on Windows: the plain file name the loader and hosts look for, the
 # shared entry callback, a version resource from project(VERSION), and with
-# Visual C++ a PDB beside it.
+# Visual C++ a PDB beside it and Control Flow Guard.
 function(qorm_windows_dll target description)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
     set(QORM_RC_NAME ${target})
@@ -10,9 +10,25 @@ function(qorm_windows_dll target description)
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/module/Version.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/module/DllMain.cpp ${rc})
+    qorm_guarded_code(${target})
     if(MSVC)
         # /DEBUG writes the PDB and would otherwise keep unreferenced code.
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF)
+        # /guard:cf marks the DLL for Control Flow Guard and lists its
+        # valid call targets in the load configuration.
+        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /guard:cf)
+    endif()
+endfunction()
+
+# qorm_guarded_code(<target>): Visual C++ compiles the target's C++ code
+# with Control Flow Guard's check before each indirect call. A DLL is only
+# guarded where its objects are, so the objects it takes from an OBJECT
+# library need this as much as its own. The /GS stack cookies need nothing
+# here: they are the compiler's default, as in Visual C++. mingw-w64 gets
+# neither: its stack protector would make the DLLs import libssp-0.dll (or,
+# linked statically, ADVAPI32.dll for the cookie's random seed).
+function(qorm_guarded_code target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:/guard:cf>)
     endif()
 endfunction()
 
