@@ -1,7 +1,7 @@
 # qorm_windows_dll(<target> <description>): what each of the project's DLLs
 # carries on Windows: the plain file name the loader and hosts look for, the
 # shared entry callback, a version resource from project(VERSION), and with
-# Visual C++ a PDB beside it.
+# Visual C++ a PDB beside it and Control Flow Guard.
 function(qorm_windows_dll target description)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
     set(QORM_RC_NAME ${target})
@@ -10,16 +10,27 @@ function(qorm_windows_dll target description)
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${PROJECT_SOURCE_DIR}/module/Version.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/module/DllMain.cpp ${rc})
-    qorm_debug_paths(${target})
+    qorm_dll_objects(${target})
     if(MSVC)
         # /DEBUG writes the PDB and would otherwise keep unreferenced code.
         # The DLL names its PDB by file name alone, so that a debugger looks
-        # for it beside the DLL wherever a host puts the two.
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /PDBALTPATH:%_PDB% /Brepro)
+        # for it beside the DLL wherever a host puts the two. /guard:cf marks
+        # the DLL for Control Flow Guard and lists its valid call targets in
+        # the load configuration.
+        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /PDBALTPATH:%_PDB% /Brepro
+            /guard:cf)
     else()
         # No time stamp in the headers: the same sources make the same bytes.
         target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
     endif()
+endfunction()
+
+# qorm_dll_objects(<target>): how every object that goes into a DLL is
+# compiled, the objects that a DLL takes from an OBJECT library as much as
+# its own: with fixed debug paths and Control Flow Guard's checks.
+function(qorm_dll_objects target)
+    qorm_debug_paths(${target})
+    qorm_guarded_code(${target})
 endfunction()
 
 # qorm_debug_paths(<target>): the target's objects name the sources and the
@@ -40,6 +51,18 @@ function(qorm_debug_paths target)
     else()
         target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
             -ffile-prefix-map=${PROJECT_BINARY_DIR}=${prefix}/build)
+    endif()
+endfunction()
+
+# qorm_guarded_code(<target>): Visual C++ compiles the target's C++ code
+# with Control Flow Guard's check before each indirect call; a DLL is only
+# guarded where its objects are. The /GS stack cookies need nothing
+# here: they are the compiler's default, as in Visual C++. mingw-w64 gets
+# neither: its stack protector would make the DLLs import libssp-0.dll (or,
+# linked statically, ADVAPI32.dll for the cookie's random seed).
+function(qorm_guarded_code target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:/guard:cf>)
     endif()
 endfunction()
 

@@ -2,8 +2,10 @@
 # host rely on: 64-bit PE files, no thread-local storage directory (which
 # would make the loader refuse DisableThreadLibraryCalls), a version
 # resource, an export table that holds the members of MEMBERS and nothing
-# else (each by name, none by number alone), and load-time imports of the
-# sibling, the kernel and the shared C++ runtime alone.
+# else (each by name, none by number alone), load-time imports of the
+# sibling, the kernel and the shared C++ runtime alone, and the marks that
+# let the loader place each DLL anywhere in the 64-bit address space and
+# keep its data from being run as code.
 #
 # The names are demangled in the scheme the compiler used: the Itanium one of
 # mingw-w64, where a constructor or the destructor is exported in its
@@ -13,10 +15,17 @@
 # cmake -D OBJDUMP=<llvm-objdump> -D NM=<llvm-nm> -D CXXFILT=<llvm-cxxfilt>
 #       -D UNDNAME=<llvm-undname> -D MEMBERS=<list of members> -D MODULE=<dll> -D SIBLING=<dll>
 #       -D "RUNTIME=<regex of the runtime's DLL names>"
-#       [-D "STARTUP=<symbol>;..."] -P CheckWindowsModule.cmake
+#       [-D "STARTUP=<symbol>;..."] [-D LOAD_CONFIG=ON -D READOBJ=<llvm-readobj>]
+#       -P CheckWindowsModule.cmake
 #
 # STARTUP names symbols of the toolchain's standard start-up code that each
 # DLL's symbol table must hold (mingw-w64, whose DLLs keep one).
+#
+# LOAD_CONFIG says that each DLL carries a load configuration (Visual C++)
+# and is built with Control Flow Guard: the configuration holds the security
+# cookie, which the loader randomises and the module's stack checks read,
+# and the guard's table of valid call targets, and the module's indirect
+# calls go through the guard's dispatch.
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -55,6 +64,15 @@ function(directory_size headers index out)
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
+# The value of `field` in a load configuration as READOBJ shows it.
+function(load_config_field config field out)
+    if(NOT config MATCHES "\n  ${field}: (0x[0-9A-F]+)\n")
+        message(FATAL_ERROR "no ${field} in the load configuration")
+    endif()
+    string(TOLOWER ${CMAKE_MATCH_1} value)
+    set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
 read_headers(${SIBLING} sibling)
 read_headers(${MODULE} module)
 set(sibling_file ${SIBLING})
@@ -71,6 +89,33 @@ foreach(dll IN ITEMS sibling module)
     directory_size("${headers}" 2 resources)
     if(resources STREQUAL "00000000")
         fail("${dll} has no resources, so no version resource")
+    endif()
+
+    set(characteristics DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT)
+    if(LOAD_CONFIG)
+        list(APPEND characteristics GUARD_CF)
+    endif()
+    foreach(characteristic IN LISTS characteristics)
+        if(NOT headers MATCHES "\n\t+${characteristic}\n")
+            fail("${dll} is not marked ${characteristic}")
+        endif()
+    endforeach()
+    directory_size("${headers}" a load_config)
+    if(LOAD_CONFIG AND load_config STREQUAL "00000000")
+        fail("${dll} has no load configuration directory")
+    elseif(LOAD_CONFIG)
+        execute_process(COMMAND ${READOBJ} --coff-load-config ${${dll}_file}
+            OUTPUT_VARIABLE ${dll}_config COMMAND_ERROR_IS_FATAL ANY)
+        load_config_field("${${dll}_config}" SecurityCookie cookie)
+        if(cookie STREQUAL "0x0")
+            fail("${dll}'s load configuration has no security cookie")
+        endif()
+        # The guard's checks compiled in (0x100) and its table of targets (0x400).
+        load_config_field("${${dll}_config}" GuardFlags guard)
+        math(EXPR guard "${guard} & 0x500" OUTPUT_FORMAT HEXADECIMAL)
+        if(NOT guard STREQUAL "0x500")
+            fail("${dll}'s load configuration does not show Control Flow Guard")
+        endif()
     endif()
 
     string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
@@ -103,6 +148,22 @@ endforeach()
 list(FILTER module_imports INCLUDE REGEX "${RUNTIME}")
 if(NOT module_imports)
     fail("the module imports nothing of the C++ runtime")
+endif()
+# Only a function with a buffer on its stack reads the cookie, and only one
+# with an indirect call goes through the dispatch: the sibling has neither.
+if(module_config)
+    execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${MODULE}
+        OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
+    load_config_field("${module_config}" SecurityCookie cookie)
+    string(FIND "${code}" "# ${cookie}\n" at)
+    if(at EQUAL -1)
+        fail("no code of the module reads the security cookie: no stack checks")
+    endif()
+    load_config_field("${module_config}" GuardCFCheckDispatch dispatch)
+    string(FIND "${code}" "# ${dispatch}\n" at)
+    if(at EQUAL -1)
+        fail("no indirect call of the module goes through Control Flow Guard's dispatch")
+    endif()
 endif()
 section("${module}" "DLL Name: QormDevService.dll" from_sibling)
 if(NOT from_sibling MATCHES "[ \t](_ZN4qorm10StringUtil9TrimSpaceE|\\?TrimSpace@StringUtil@qorm@@)")
