@@ -1,40 +1,68 @@
 # Builds the smallest host with the library added by add_subdirectory, the
-# way an embedding project does, and installs the parent: by default that
-# installs nothing of the library and sets up no packaging, and with
-# QORM_INSTALL=ON it installs the library's runtime.
+# way an embedding project does, packs the parent's install with the
+# parent's own CPack and unpacks the archive elsewhere. By default the
+# archive holds the library's runtime, so the host starts from there
+# (through EMULATOR where given), and none of the library's development
+# files; with QORM_INSTALL_RUNTIME=OFF it holds the host alone; with
+# QORM_INSTALL=ON the development files too. The library sets up no
+# packaging of its own in the parent.
 #
 # cmake -D HOST_DIR=<host project> -D SOURCE_DIR=<library> -D WORK_DIR=<folder>
-#       -D GENERATOR=<generator> -D "HOST_OPTIONS=<option>;..." -P AsSubproject.cmake
+#       -D GENERATOR=<generator> -D "HOST_OPTIONS=<option>;..." [-D "EMULATOR=<command>"]
+#       -P AsSubproject.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
+set(development "(^|/)include/|/cmake/|\\.pc$|\\.so$|\\.dll\\.a$|\\.lib$")
 
-# Configures, builds and installs the host into <prefix> with `options`;
-# `out` gets the files installed.
-function(install_parent name options out)
+# Configures and builds the parent with `options`, packs it and unpacks the
+# archive into <name>-unpacked; `out` gets the files it holds.
+function(pack_parent name options out)
     set(build ${WORK_DIR}/${name})
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${HOST_DIR} -B ${build} -G ${GENERATOR}
             ${HOST_OPTIONS} -DQORM_SOURCE_DIR=${SOURCE_DIR} ${options}
+        OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} OUTPUT_QUIET
         COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${CMAKE_COMMAND} --install ${build} --prefix ${build}-prefix
-        COMMAND_ERROR_IS_FATAL ANY)
-    file(GLOB_RECURSE installed RELATIVE ${build}-prefix ${build}-prefix/*)
-    if(EXISTS ${build}/CPackConfig.cmake)
+    file(READ ${build}/CPackConfig.cmake config)
+    if(config MATCHES "QormSocketPortConfigData developers")
         message(SEND_ERROR "the parent's build (${name}) has the library's packaging")
     endif()
-    set(${out} ${installed} PARENT_SCOPE)
+    execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G TGZ WORKING_DIRECTORY ${build}
+        OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    set(unpacked ${build}-unpacked)
+    file(MAKE_DIRECTORY ${unpacked})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${build}/host.tar.gz
+        WORKING_DIRECTORY ${unpacked} COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unpacked} ${unpacked}/*)
+    set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-install_parent(default "" installed)
-if(installed)
-    list(JOIN installed "\n  " installed)
-    message(SEND_ERROR "installing the parent installs the library's\n  ${installed}")
+function(host_starts name)
+    file(GLOB host ${WORK_DIR}/${name}-unpacked/bin/host*)
+    execute_process(COMMAND ${EMULATOR} ${host} RESULT_VARIABLE rc OUTPUT_QUIET
+        ERROR_VARIABLE error)
+    if(NOT rc EQUAL 0)
+        message(SEND_ERROR "the parent's program (${name}) does not start from its archive "
+            "(${rc}): ${error}")
+    endif()
+endfunction()
+
+pack_parent(default "" files)
+host_starts(default)
+list(FILTER files INCLUDE REGEX "${development}")
+if(files)
+    message(SEND_ERROR "the parent's archive holds the library's development files: ${files}")
 endif()
 
-install_parent(with-install -DQORM_INSTALL=ON installed)
-list(FILTER installed INCLUDE REGEX "libQorm(SocketPortConfigData|DevService)\\.so\\.[0-9]+$")
-list(LENGTH installed count)
-if(NOT count EQUAL 2)
-    message(SEND_ERROR "with QORM_INSTALL=ON the parent installs ${count} of the two libraries")
+pack_parent(without-runtime -DQORM_INSTALL_RUNTIME=OFF files)
+list(FILTER files EXCLUDE REGEX "^bin/host(\\.exe)?$")
+if(files)
+    message(SEND_ERROR "with QORM_INSTALL_RUNTIME=OFF the parent's archive holds ${files}")
+endif()
+
+pack_parent(with-install -DQORM_INSTALL=ON files)
+host_starts(with-install)
+if(NOT "include/qorm/SocketPortConfigRequest.h" IN_LIST files)
+    message(SEND_ERROR "with QORM_INSTALL=ON the parent's archive holds no headers: ${files}")
 endif()
