@@ -13,13 +13,6 @@ if(QORM_SANITIZE)
 endif()
 if(QORM_CHECKED_STDLIB)
     string(APPEND QORM_INSTRUMENTATION_FLAGS " -D_GLIBCXX_DEBUG")
-    # Debian's Google Benchmark is built with the plain standard library,
-    # whose containers the checked one's do not link against.
-    if(QORM_BUILD_BENCHMARKS)
-        message(STATUS "The speed suite is left out: Google Benchmark is not built with the "
-            "checked standard library")
-        set(QORM_BUILD_BENCHMARKS OFF)
-    endif()
 endif()
 if(QORM_COVERAGE)
     string(APPEND QORM_INSTRUMENTATION_FLAGS " --coverage -fprofile-update=atomic")
@@ -28,3 +21,26 @@ string(STRIP "${QORM_INSTRUMENTATION_FLAGS}" QORM_INSTRUMENTATION_FLAGS)
 separate_arguments(flags UNIX_COMMAND "${QORM_INSTRUMENTATION_FLAGS}")
 add_compile_options(${flags})
 add_link_options(${flags})
+
+# QORM_SANITIZED: whether this build's flags, from QORM_SANITIZE or
+# CMAKE_CXX_FLAGS alike, instrument the code with AddressSanitizer or
+# ThreadSanitizer, whose runtimes hold freed memory back and need
+# descriptors of their own.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "${QORM_INSTRUMENTATION_FLAGS}")
+set(CMAKE_REQUIRED_LINK_OPTIONS ${flags})
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles([[
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#elif defined(__has_feature)
+#  if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
+#    error "not sanitized"
+#  endif
+#else
+#  error "not sanitized"
+#endif
+int main() { return 0; }
+]] QORM_SANITIZED)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+unset(CMAKE_REQUIRED_QUIET)

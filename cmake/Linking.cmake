@@ -9,10 +9,8 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # exports.map beside the target's sources keeps the standard-library
 # instantiations out of the dynamic symbol table, and the library must name
 # every library it takes symbols from (-z defs), so that a missing
-# dependency fails its link, not a host's load. A sanitizer runtime linked
-# statically into the executable, clang's default, leaves the libraries'
-# references to it open by design, so builds with a sanitizer go without
-# that check, as large projects do.
+# dependency fails its link, not a host's load, wherever a shared library
+# with this build's flags links that way.
 function(qorm_shared_library target description)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -23,10 +21,28 @@ function(qorm_shared_library target description)
     set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
     target_link_options(${target} PRIVATE -Wl,--version-script=${map})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
-    if(NOT QORM_SANITIZE)
+    if(QORM_LINKS_WITH_Z_DEFS)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
     endif()
 endfunction()
+
+# QORM_LINKS_WITH_Z_DEFS: whether a shared library compiled and linked with
+# this build's flags (CMAKE_CXX_FLAGS and the hardening switches) links with
+# -z defs. A sanitizer's runtime linked statically into the executable
+# alone, clang's default, leaves a library's references to it open by
+# design, and -z defs refuses them.
+if(NOT WIN32)
+    include(CheckCXXSourceCompiles)
+    separate_arguments(flags UNIX_COMMAND "${QORM_INSTRUMENTATION_FLAGS}")
+    set(CMAKE_REQUIRED_FLAGS "-fPIC ${QORM_INSTRUMENTATION_FLAGS}")
+    set(CMAKE_REQUIRED_LINK_OPTIONS -shared ${flags} -Wl,-z,defs)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <string>\nstd::string Copy(const std::string& s) { return s; }"
+        QORM_LINKS_WITH_Z_DEFS)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    unset(CMAKE_REQUIRED_QUIET)
+endif()
 
 # qorm_calls_without_plt(<target>): on ELF platforms, calls out of the
 # target's objects into other shared libraries (the sibling, the C++

@@ -5,7 +5,8 @@
 # (through EMULATOR where given), and none of the library's development
 # files; with QORM_INSTALL_RUNTIME=OFF it holds the host alone; with
 # QORM_INSTALL=ON the development files too. The library sets up no
-# packaging of its own in the parent.
+# packaging of its own in the parent, and builds no speed suite there even
+# where the parent found Google Benchmark.
 #
 # cmake -D HOST_DIR=<host project> -D SOURCE_DIR=<library> -D WORK_DIR=<folder>
 #       -D GENERATOR=<generator> -D "HOST_OPTIONS=<option>;..." [-D "EMULATOR=<command>"]
@@ -48,8 +49,12 @@ function(host_starts name)
     endif()
 endfunction()
 
-pack_parent(default "" files)
+pack_parent(default -Dbenchmark_FOUND=ON files)
 host_starts(default)
+file(GLOB_RECURSE bench ${WORK_DIR}/default/*qorm_bench*)
+if(bench)
+    message(SEND_ERROR "a parent that found Google Benchmark builds the speed suite: ${bench}")
+endif()
 list(FILTER files INCLUDE REGEX "${development}")
 if(files)
     message(SEND_ERROR "the parent's archive holds the library's development files: ${files}")
