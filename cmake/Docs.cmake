@@ -18,11 +18,14 @@ set(DOXYGEN_MACRO_EXPANSION YES)
 set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
 set(DOXYGEN_PREDEFINED QORM_SOCKETPORTCONFIGDATA_API= QORM_SOCKETPORTCONFIGDATA_BEGIN_CLASS=
     QORM_SOCKETPORTCONFIGDATA_END_CLASS=)
-# The README, written for host developers, is the main page. Doxygen finds
-# the heading that a link names only by an explicit label, so the page is
-# the README with each heading labelled as GitHub names its anchor.
+# The reference is for host developers: the README is its main page, and
+# the contributors' pages stay in the sources, so the README's links to
+# them become their plain names. Doxygen finds the heading that a link
+# names only by an explicit label, so the page is the README with each
+# heading labelled as GitHub names its anchor.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REGEX REPLACE "\\[([^]\n]*)\\]\\([^)#:\n]+\\.md\\)" "\\1" readme "${readme}")
 string(REGEX MATCHALL "\n##+ [^\n]+" headings "${readme}")
 foreach(heading IN LISTS headings)
     string(REGEX REPLACE "^\n#+ " "" label "${heading}")
@@ -36,8 +39,6 @@ file(WRITE ${mainpage} "${readme}")
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${mainpage})
 doxygen_add_docs(docs
     ${mainpage}
-    ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
-    ${PROJECT_SOURCE_DIR}/bench/README.md
     ${PROJECT_SOURCE_DIR}/include/qorm
     ${PROJECT_BINARY_DIR}/include/qorm/Version.h
     ALL

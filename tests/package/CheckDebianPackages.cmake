@@ -1,7 +1,8 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
 # stripped; the -dbgsym package holds their debug information; the
 # development package depends on the runtime of the same version and holds
-# a pkg-config file with plain /usr paths and the API reference, and nothing
+# a pkg-config file with plain /usr paths and the API reference for hosts
+# (the README and the headers), and nothing
 # of the sibling that hosts never use; both are Multi-Arch: same; dependents of the runtime ask
 # for this version or newer; and lintian finds no error or warning but the
 # missing copyright file, which waits for the owner's choice of licence.
@@ -72,8 +73,14 @@ file(READ "${pc}" pc)
 if(NOT pc MATCHES "(^|\n)prefix=/usr\n" OR pc MATCHES "pcfiledir")
     message(SEND_ERROR "the packaged pkg-config file does not name /usr plainly:\n${pc}")
 endif()
-if(NOT EXISTS ${WORK_DIR}/development/usr/share/doc/${DEVELOPMENT}/html/index.html)
+set(reference ${WORK_DIR}/development/usr/share/doc/${DEVELOPMENT}/html)
+if(NOT EXISTS ${reference}/index.html)
     message(SEND_ERROR "${DEVELOPMENT} lacks the API reference")
+endif()
+# The README is the reference's one page of prose, its main page.
+file(GLOB pages RELATIVE ${reference} ${reference}/md_*.html)
+if(pages)
+    message(SEND_ERROR "the API reference holds the contributors' pages: ${pages}")
 endif()
 file(GLOB_RECURSE sibling RELATIVE ${WORK_DIR}/development
     ${WORK_DIR}/development/*StringUtil.h ${WORK_DIR}/development/*libQormDevService.so)
