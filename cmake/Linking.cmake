@@ -12,7 +12,9 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # dependency fails its link, not a host's load. A sanitizer runtime linked
 # statically into the executable, clang's default, leaves the libraries'
 # references to it open by design, so builds with a sanitizer go without
-# that check, as large projects do.
+# that check, as large projects do. Each library binds every import at load
+# time (-z now), so that the loader makes all of its relocations read-only
+# before any of its code runs.
 function(qorm_shared_library target description)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -21,7 +23,7 @@ function(qorm_shared_library target description)
         return()
     endif()
     set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,-z,now)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     if(NOT QORM_SANITIZE)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
