@@ -4,8 +4,9 @@
 # architectures install side by side; removes the maintainer scripts that
 # CPack writes to call ldconfig, which the runtime package's trigger already
 # does; adds the files that only a Debian package holds, so that a plain
-# install of the build gets none of them; and lists every file in md5sums
-# by its path in the package.
+# install of the build gets none of them; gives the -dbgsym package what
+# debhelper gives one; and lists every file in md5sums by its path in the
+# package.
 cmake_minimum_required(VERSION 3.25)
 
 # qorm_mark_multiarch(<tree>)
@@ -47,6 +48,18 @@ function(qorm_add_debian_files tree package)
         "${package}: initial-upload-closes-no-bugs\n")
 endfunction()
 
+# qorm_finish_debug_package(<tree> <package>): as debhelper makes a -dbgsym
+# package: its documentation folder is a link to that of the package whose
+# debug information it holds, on which it depends, and its debug files are
+# data, which nothing runs.
+function(qorm_finish_debug_package tree package)
+    string(REGEX REPLACE "-dbgsym$" "" served ${package})
+    file(MAKE_DIRECTORY ${tree}/usr/share/doc)
+    file(CREATE_LINK ${served} ${tree}/usr/share/doc/${package} SYMBOLIC)
+    file(GLOB_RECURSE debug_files ${tree}/usr/lib/debug/*)
+    file(CHMOD ${debug_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
 # qorm_write_md5sums(<tree>): every file but the links, sorted by path.
 function(qorm_write_md5sums tree)
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
@@ -76,6 +89,8 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     qorm_drop_ldconfig_scripts(${tree})
     if(package_file MATCHES "\\.deb$")
         qorm_add_debian_files(${tree} ${package})
+    else()
+        qorm_finish_debug_package(${tree} ${package})
     endif()
     qorm_write_md5sums(${tree})
     execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package_file}

@@ -1,11 +1,12 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
-# stripped; the -dbgsym package holds their debug information; the
-# development package depends on the runtime of the same version and holds
-# a pkg-config file with plain /usr paths and the API reference for hosts
-# (the README and the headers), and nothing
-# of the sibling that hosts never use; both are Multi-Arch: same; dependents of the runtime ask
-# for this version or newer; and lintian finds no error or warning but the
-# missing copyright file, which waits for the owner's choice of licence.
+# stripped and hardened; the -dbgsym package holds their debug information;
+# the development package depends on the runtime of the same version and
+# holds a pkg-config file with plain /usr paths and the API reference for
+# hosts (the README and the headers), and nothing of the sibling that hosts
+# never use; both are Multi-Arch: same; dependents of the runtime ask for
+# this version or newer; and lintian finds no error or warning in any of the
+# three but the missing copyright file, which waits for the owner's choice
+# of licence.
 cmake_minimum_required(VERSION 3.25)
 
 function(package_file name suffix out)
@@ -56,8 +57,16 @@ foreach(lib QormSocketPortConfigData QormDevService)
     endforeach()
     execute_process(COMMAND readelf -n ${shipped} OUTPUT_VARIABLE notes)
     string(REGEX MATCH "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)" _ "${notes}")
-    if(NOT EXISTS ${WORK_DIR}/dbgsym/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+    set(debug_file ${WORK_DIR}/dbgsym/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+    if(NOT EXISTS ${debug_file})
         message(SEND_ERROR "${dbgsym} lacks the debug information of lib${lib}.so.${VERSION}")
+        continue()
+    endif()
+    # Debug information is data, which nothing runs.
+    execute_process(COMMAND stat -c %a ${debug_file} OUTPUT_VARIABLE mode
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT mode STREQUAL "644")
+        message(SEND_ERROR "the debug information of lib${lib}.so.${VERSION} has mode ${mode}, not 644")
     endif()
 endforeach()
 
@@ -101,7 +110,7 @@ if(sibling)
     message(SEND_ERROR "${DEVELOPMENT} ships what no host uses: ${sibling}")
 endif()
 
-execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${runtime} ${development}
+execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${runtime} ${development} ${dbgsym}
     OUTPUT_VARIABLE report ERROR_VARIABLE report)
 message(STATUS "lintian:\n${report}")
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]+" findings "${report}")
