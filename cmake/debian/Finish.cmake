@@ -4,7 +4,8 @@
 # architectures install side by side; removes the maintainer scripts that
 # CPack writes to call ldconfig, which the runtime package's trigger already
 # does; adds the files that only a Debian package holds, so that a plain
-# install of the build gets none of them; gives the -dbgsym package what
+# install of the build gets none of them; writes the runtime package's
+# symbols file; gives the -dbgsym package what
 # debhelper gives one; and lists every file in md5sums by its path in the
 # package.
 cmake_minimum_required(VERSION 3.25)
@@ -60,6 +61,23 @@ function(qorm_finish_debug_package tree package)
     file(CHMOD ${debug_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
+# qorm_write_symbols(<tree> <package>): the symbols file of a package with
+# shared libraries, as dh_makeshlibs writes one where no list is kept by
+# hand: every symbol that the libraries export, each from this upstream
+# version on, which asks of dependents what the shlibs file asks.
+# dpkg-shlibdeps takes it in place of shlibs, and the package that hosts
+# build against names each library's build dependency.
+function(qorm_write_symbols tree package)
+    set(symbols ${tree}/DEBIAN/symbols)
+    execute_process(COMMAND dpkg-gensymbols -q -p${package} -P${tree} -v${CPACK_PACKAGE_VERSION}
+            -O${symbols}
+        COMMAND_ERROR_IS_FATAL ANY)
+    file(READ ${symbols} text)
+    string(REGEX REPLACE "(^|\n)([^ \n][^\n]*)"
+        "\\1\\2\n* Build-Depends-Package: ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}" text "${text}")
+    file(WRITE ${symbols} "${text}")
+endfunction()
+
 # qorm_write_md5sums(<tree>): every file but the links, sorted by path.
 function(qorm_write_md5sums tree)
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
@@ -87,6 +105,9 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND dpkg-deb --raw-extract ${package_file} ${tree} COMMAND_ERROR_IS_FATAL ANY)
     qorm_mark_multiarch(${tree})
     qorm_drop_ldconfig_scripts(${tree})
+    if(EXISTS ${tree}/DEBIAN/shlibs)
+        qorm_write_symbols(${tree} ${package})
+    endif()
     if(package_file MATCHES "\\.deb$")
         qorm_add_debian_files(${tree} ${package})
     else()

@@ -1,12 +1,12 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
-# stripped and hardened; the -dbgsym package holds their debug information;
-# the development package depends on the runtime of the same version and
-# holds a pkg-config file with plain /usr paths and the API reference for
-# hosts (the README and the headers), and nothing of the sibling that hosts
-# never use; both are Multi-Arch: same; dependents of the runtime ask for
-# this version or newer; and lintian finds no error or warning in any of the
-# three but the missing copyright file, which waits for the owner's choice
-# of licence.
+# stripped and hardened, and a symbols file that lists what both export;
+# the -dbgsym package holds their debug information; the development
+# package depends on the runtime of the same version and holds a pkg-config
+# file with plain /usr paths and the API reference for hosts (the README
+# and the headers), and nothing of the sibling that hosts never use; both
+# are Multi-Arch: same; dependents of the runtime ask for this version or
+# newer; and lintian finds no error or warning in any of the three but the
+# missing copyright file, which waits for the owner's choice of licence.
 cmake_minimum_required(VERSION 3.25)
 
 function(package_file name suffix out)
@@ -88,6 +88,16 @@ execute_process(COMMAND dpkg-deb --info ${runtime} shlibs OUTPUT_VARIABLE shlibs
     COMMAND_ERROR_IS_FATAL ANY)
 if(NOT shlibs MATCHES "libQormSocketPortConfigData 1 ${RUNTIME} \\(>= ${DEBIAN_VERSION}\\)")
     message(SEND_ERROR "${RUNTIME}'s shlibs do not let later releases serve:\n${shlibs}")
+endif()
+
+# The symbols file names every symbol of both libraries, and nothing else.
+execute_process(COMMAND dpkg-deb --control ${runtime} ${WORK_DIR}/runtime-control
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-gensymbols -c4 -p${RUNTIME} -P${WORK_DIR}/runtime -v${VERSION}
+        -I${WORK_DIR}/runtime-control/symbols -O${WORK_DIR}/symbols
+    RESULT_VARIABLE differ OUTPUT_VARIABLE report ERROR_VARIABLE report)
+if(differ)
+    message(SEND_ERROR "${RUNTIME}'s symbols file does not match its libraries:\n${report}")
 endif()
 
 file(GLOB_RECURSE pc ${WORK_DIR}/development/*/QormSocketPortConfigData.pc)
