@@ -10,6 +10,22 @@
 # package.
 cmake_minimum_required(VERSION 3.25)
 
+# The packages are dated by the commit that they are built from, or where
+# there is no commit to ask, a build from an archive of the sources, by the
+# SOURCE_DATE_EPOCH that the caller sets to the release's date: the
+# changelog's entry, and through dpkg-deb the time of every file, so that
+# two builds of one commit give the same packages.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
+        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "the sources are no git checkout: set SOURCE_DATE_EPOCH to the "
+            "release's date, in seconds since 1970")
+    endif()
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+string(TIMESTAMP QORM_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
 # qorm_mark_multiarch(<tree>)
 function(qorm_mark_multiarch tree)
     file(READ ${tree}/DEBIAN/control control)

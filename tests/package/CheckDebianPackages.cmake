@@ -1,12 +1,13 @@
 # Checks the Debian packages in DIR: the runtime holds both libraries,
-# stripped and hardened, and a symbols file that lists what both export;
-# the -dbgsym package holds their debug information; the development
-# package depends on the runtime of the same version and holds a pkg-config
-# file with plain /usr paths and the API reference for hosts (the README
-# and the headers), and nothing of the sibling that hosts never use; both
-# are Multi-Arch: same; dependents of the runtime ask for this version or
-# newer; and lintian finds no error or warning in any of the three but the
-# missing copyright file, which waits for the owner's choice of licence.
+# stripped and hardened, a symbols file that lists what both export, and a
+# changelog dated by the commit; the -dbgsym package holds their debug
+# information; the development package depends on the runtime of the same
+# version and holds a pkg-config file with plain /usr paths and the API
+# reference for hosts (the README and the headers), and nothing of the
+# sibling that hosts never use; both are Multi-Arch: same; dependents of
+# the runtime ask for this version or newer; and lintian finds no error or
+# warning in any of the three but the missing copyright file, which waits
+# for the owner's choice of licence.
 cmake_minimum_required(VERSION 3.25)
 
 function(package_file name suffix out)
@@ -88,6 +89,21 @@ execute_process(COMMAND dpkg-deb --info ${runtime} shlibs OUTPUT_VARIABLE shlibs
     COMMAND_ERROR_IS_FATAL ANY)
 if(NOT shlibs MATCHES "libQormSocketPortConfigData 1 ${RUNTIME} \\(>= ${DEBIAN_VERSION}\\)")
     message(SEND_ERROR "${RUNTIME}'s shlibs do not let later releases serve:\n${shlibs}")
+endif()
+
+# The changelog is dated by the commit that the packages come from, where
+# no SOURCE_DATE_EPOCH says otherwise.
+set(commit_time "$ENV{SOURCE_DATE_EPOCH}")
+if(commit_time STREQUAL "")
+    execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct OUTPUT_VARIABLE commit_time
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+execute_process(COMMAND gzip -dc ${WORK_DIR}/runtime/usr/share/doc/${RUNTIME}/changelog.Debian.gz
+    OUTPUT_FILE ${WORK_DIR}/changelog COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-parsechangelog -l ${WORK_DIR}/changelog -S Timestamp
+    OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT changelog_time STREQUAL commit_time)
+    message(SEND_ERROR "the changelog is dated ${changelog_time}, its commit ${commit_time}")
 endif()
 
 # The symbols file names every symbol of both libraries, and nothing else.
