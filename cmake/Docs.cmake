@@ -48,6 +48,10 @@ file(WRITE ${mainpage} "${readme}")
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${mainpage})
 doxygen_add_docs(docs ${docs} ALL
     COMMENT "API reference in ${PROJECT_BINARY_DIR}/html")
+# Doxygen leaves the pages that it no longer writes, which the packages
+# would then carry, so each run starts from an empty folder.
+add_custom_target(docs-clear COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/html VERBATIM)
+add_dependencies(docs docs-clear)
 if(QORM_INSTALL)
     install(DIRECTORY ${PROJECT_BINARY_DIR}/html/ DESTINATION ${QORM_DOC_DIR}/html
         COMPONENT Development)
