@@ -6,8 +6,10 @@
 # relocations bound at load (-z relro, -z now). The build type keeps its own
 # optimisation level, Release's -O3, at which the speed table is measured,
 # so dpkg's -O2 is left out. dpkg's path map names the folder that
-# dpkg-buildflags runs in, which here is wherever cmake was started, so it
-# is left out too.
+# dpkg-buildflags runs in, which here is wherever cmake was started, so the
+# build maps its own folders instead, as the DLLs' do: the packages hold no
+# path of the machine that built them, and two builds of one commit in any
+# two folders give the same packages.
 find_program(QORM_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
 
 # qorm_dpkg_buildflags(<name> <out>): one of dpkg-buildflags' variables, as a list.
@@ -24,7 +26,8 @@ endfunction()
 qorm_dpkg_buildflags(CPPFLAGS cppflags)
 qorm_dpkg_buildflags(CXXFLAGS cxxflags)
 qorm_dpkg_buildflags(LDFLAGS ldflags)
-add_compile_options(${cppflags} ${cxxflags})
+qorm_debug_path_options(paths)
+add_compile_options(${cppflags} ${cxxflags} ${paths})
 add_link_options(${ldflags})
-string(JOIN " " flags ${cppflags} ${cxxflags} ${ldflags})
+string(JOIN " " flags ${cppflags} ${cxxflags} ${paths} ${ldflags})
 message(STATUS "Debian's build flags: ${flags}")

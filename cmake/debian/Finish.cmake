@@ -5,16 +5,16 @@
 # CPack writes to call ldconfig, which the runtime package's trigger already
 # does; adds the files that only a Debian package holds, so that a plain
 # install of the build gets none of them; writes the runtime package's
-# symbols file; gives the -dbgsym package what
-# debhelper gives one; and lists every file in md5sums by its path in the
-# package.
+# symbols file; gives the -dbgsym package what debhelper gives one; and
+# lists every file in md5sums by its path in the package.
 cmake_minimum_required(VERSION 3.25)
 
 # The packages are dated by the commit that they are built from, or where
 # there is no commit to ask, a build from an archive of the sources, by the
 # SOURCE_DATE_EPOCH that the caller sets to the release's date: the
-# changelog's entry, and through dpkg-deb the time of every file, so that
-# two builds of one commit give the same packages.
+# changelog's entry and the time of every file, so that two builds of one
+# commit give the same packages. dpkg-deb only lowers later times to it,
+# and a reused build folder holds files made before the latest commit.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
         OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
@@ -130,6 +130,9 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         qorm_finish_debug_package(${tree} ${package})
     endif()
     qorm_write_md5sums(${tree})
+    execute_process(COMMAND find ${tree}
+            -exec touch --no-dereference --date=@$ENV{SOURCE_DATE_EPOCH} {} +
+        COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package_file}
         OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
