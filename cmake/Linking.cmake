@@ -10,7 +10,9 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # instantiations out of the dynamic symbol table, and the library must name
 # every library it takes symbols from (-z defs), so that a missing
 # dependency fails its link, not a host's load, wherever a shared library
-# with this build's flags links that way.
+# with this build's flags links that way. Each library binds every import at
+# load time (-z now), so that the loader makes all of its relocations
+# read-only before any of its code runs.
 function(qorm_shared_library target description)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -19,7 +21,7 @@ function(qorm_shared_library target description)
         return()
     endif()
     set(map ${CMAKE_CURRENT_SOURCE_DIR}/exports.map)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,-z,now)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     if(QORM_LINKS_WITH_Z_DEFS)
         target_link_options(${target} PRIVATE -Wl,-z,defs)
@@ -53,4 +55,23 @@ function(qorm_calls_without_plt target)
     if(NOT WIN32)
         target_compile_options(${target} PRIVATE -fno-plt)
     endif()
+endfunction()
+
+# qorm_debug_path_options(<out>): the compile options under which objects
+# name the sources and the build folder by a fixed prefix, for what ships
+# to other machines: the Windows DLLs and the Debian packages. GCC takes
+# the last prefix that matches, so the build folder's comes after that of
+# the sources, which may hold it. clang-cl is given a fixed working folder
+# instead. Builds for this machine keep the real paths, which a debugger
+# and gcov follow to the sources.
+function(qorm_debug_path_options out)
+    set(prefix /${PROJECT_NAME}-${PROJECT_VERSION})
+    if(MSVC)
+        set(options /Brepro /clang:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
+            /clang:-ffile-compilation-dir=${prefix}/build)
+    else()
+        set(options -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
+            -ffile-prefix-map=${PROJECT_BINARY_DIR}=${prefix}/build)
+    endif()
+    set(${out} ${options} PARENT_SCOPE)
 endfunction()

@@ -70,30 +70,12 @@ else()
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
     set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
     # The loader's cache learns of the libraries through the ldconfig trigger
-    # alone; the script drops the maintainer scripts that CPack writes to
-    # call it, and marks the packages Multi-Arch: same.
+    # alone. The script finishes each package as Debian's tools would: it
+    # drops the maintainer scripts that CPack writes to call ldconfig, marks
+    # the packages Multi-Arch: same, and adds the files that only a Debian
+    # package holds, such as its changelog.
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
     set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/Finish.cmake)
-    # Debian wants a changelog in each package's documentation folder,
-    # compressed at the highest level and without a time stamp, and named
-    # for a package with a Debian revision. The packages are not uploaded to
-    # Debian, so their first entry closes no request-for-packaging bug, and
-    # an override says so to lintian.
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-    set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
-    execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog OUTPUT_FILE ${changelog}
-        COMMAND_ERROR_IS_FATAL ANY)
     set(QORM_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
-    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
-        string(TOUPPER ${component} upper)
-        set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
-        install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-            COMPONENT ${component})
-        file(WRITE ${PROJECT_BINARY_DIR}/lintian/${package}
-            "# Not uploaded to Debian: no request-for-packaging bug to close.\n"
-            "${package}: initial-upload-closes-no-bugs\n")
-        install(FILES ${PROJECT_BINARY_DIR}/lintian/${package}
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
-    endforeach()
 endif()
 include(CPack)

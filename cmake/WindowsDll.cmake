@@ -34,24 +34,15 @@ function(qorm_dll_objects target)
 endfunction()
 
 # qorm_debug_paths(<target>): the target's objects name the sources and the
-# build folder by a fixed prefix, so that the DLLs hold no path of the
-# machine that built them, and with mingw-w64 two builds of one tree in any
-# two folders give the same bytes. GCC takes the last prefix that matches,
-# so the build folder's comes after that of the sources, which may hold it.
-# clang-cl is given a fixed working folder instead. Its PDBs still record
-# the build folder (each object's absolute name and command line), and a
-# reproducible DLL names its PDB by a hash of the PDB, so its DLLs come out
-# the same only from one build folder.
+# build folder by a fixed prefix (qorm_debug_path_options), so that the DLLs
+# hold no path of the machine that built them, and with mingw-w64 two
+# builds of one tree in any two folders give the same bytes. clang-cl's
+# PDBs still record the build folder (each object's absolute name and
+# command line), and a reproducible DLL names its PDB by a hash of the PDB,
+# so its DLLs come out the same only from one build folder.
 function(qorm_debug_paths target)
-    set(prefix /${PROJECT_NAME}-${PROJECT_VERSION})
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /Brepro
-            /clang:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
-            /clang:-ffile-compilation-dir=${prefix}/build)
-    else()
-        target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
-            -ffile-prefix-map=${PROJECT_BINARY_DIR}=${prefix}/build)
-    endif()
+    qorm_debug_path_options(options)
+    target_compile_options(${target} PRIVATE ${options})
 endfunction()
 
 # qorm_guarded_code(<target>): Visual C++ compiles the target's C++ code

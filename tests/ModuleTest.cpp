@@ -164,15 +164,24 @@ TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
     EXPECT_EQ(members, ExportedMembers());
 }
 
-TEST(Module, NeedsItsSiblingAndBindsEverythingAtLoad)
+TEST(Module, NeedsItsSiblingAndFindsItBesideItself)
 {
     const std::string dynamic = DynamicSection(kModule);
     EXPECT_NE(dynamic.find("Shared library: [" QORM_SIBLING_SONAME "]"), std::string::npos)
         << dynamic;
     EXPECT_NE(dynamic.find("Library soname: [" QORM_MODULE_SONAME "]"), std::string::npos)
         << dynamic;
-    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << dynamic;
     EXPECT_NE(dynamic.find("Library runpath: [$ORIGIN]"), std::string::npos) << dynamic;
+}
+
+// Both libraries bind every import when they are loaded, so that their
+// relocations can be made read-only before any of their code runs.
+TEST(Module, BothLibrariesBindEverythingAtLoad)
+{
+    for (const fs::path& library : {kModule, kSibling}) {
+        const std::string dynamic = DynamicSection(library);
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << library << dynamic;
+    }
 }
 
 // What the toolchain's start-up code, the dynamic linker and the exception
