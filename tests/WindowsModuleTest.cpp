@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -66,6 +67,79 @@ TEST(WindowsModule, LoadsAndUnloadsWithNoMessageMade)
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_FALSE(IsLoaded(kModule));
     EXPECT_FALSE(IsLoaded(kSibling));
+}
+
+// The loader's record of a loaded DLL, as far as its flags: the x64 layout
+// that winternl.h documents in part, and Wine keeps as Windows has it.
+struct LoaderText {
+    USHORT length;
+    USHORT capacity;
+    PWSTR text;
+};
+
+struct LoaderEntry {
+    LIST_ENTRY inLoadOrder;
+    LIST_ENTRY inMemoryOrder;
+    LIST_ENTRY inInitializationOrder;
+    void* base;
+    void* entryPoint;
+    ULONG imageSize;
+    LoaderText fullName;
+    LoaderText baseName;
+    ULONG flags;
+};
+static_assert(offsetof(LoaderEntry, flags) == 0x68, "the loader's x64 layout");
+
+struct LoaderData {
+    ULONG length;
+    BOOLEAN initialized;
+    void* ssHandle;
+    LIST_ENTRY inLoadOrder;
+};
+static_assert(offsetof(LoaderData, inLoadOrder) == 0x10, "the loader's x64 layout");
+
+// What NtQueryInformationProcess gives for ProcessBasicInformation.
+struct ProcessBasics {
+    LONG exitStatus;
+    const BYTE* environment; // the process environment block
+    ULONG_PTR rest[4];
+};
+
+extern "C" LONG WINAPI NtQueryInformationProcess(HANDLE process, int what, void* information,
+                                                 ULONG size, ULONG* written);
+
+// Set by DisableThreadLibraryCalls: threads no longer call into the DLL.
+constexpr ULONG kNoThreadCalls = 0x00040000;
+
+ULONG LoaderFlags(HMODULE dll)
+{
+    ProcessBasics basics{};
+    const int kBasicInformation = 0;
+    EXPECT_EQ(NtQueryInformationProcess(GetCurrentProcess(), kBasicInformation, &basics,
+                                        sizeof basics, nullptr),
+              0);
+    // The process environment block holds the loader's data at 0x18.
+    const auto* loader = *reinterpret_cast<const LoaderData* const*>(basics.environment + 0x18);
+    const LIST_ENTRY* const end = &loader->inLoadOrder;
+    for (const LIST_ENTRY* link = end->Flink; link != end; link = link->Flink) {
+        const auto* entry = CONTAINING_RECORD(link, LoaderEntry, inLoadOrder);
+        if (entry->base == dll)
+            return entry->flags;
+    }
+    ADD_FAILURE() << "the loader holds no record of the DLL";
+    return 0;
+}
+
+// Each DLL turns thread notifications off in its own entry callback, when
+// it is loaded: before the host has called anything of it, and before any
+// thread has started or ended.
+TEST(WindowsModule, BothDllsTurnThreadNotificationsOffAtLoad)
+{
+    const HMODULE module = LoadLibraryW(InBuildFolder(kModule).c_str());
+    ASSERT_NE(module, nullptr) << "error " << GetLastError();
+    EXPECT_NE(LoaderFlags(module) & kNoThreadCalls, 0u) << "the module";
+    EXPECT_NE(LoaderFlags(GetModuleHandleW(kSibling)) & kNoThreadCalls, 0u) << "the sibling";
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 // The loader grants DisableThreadLibraryCalls only to a DLL without a
