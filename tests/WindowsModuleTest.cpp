@@ -161,12 +161,28 @@ TEST(WindowsModule, ThreadsOfTheHostDoNotReachEitherDll)
     EXPECT_TRUE(FreeLibrary(module));
 }
 
-// One string of a DLL's version resource, in the language it is written in.
+// The language and code page that a version resource declares its strings
+// in, the first of its translations, as a StringFileInfo block names them.
+std::wstring DeclaredTranslation(const std::vector<char>& info)
+{
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
+        length < 2 * sizeof(WORD))
+        return {};
+    const auto* translation = static_cast<const WORD*>(value);
+    wchar_t block[9];
+    std::swprintf(block, 9, L"%04X%04X", translation[0], translation[1]);
+    return block;
+}
+
+// One string of a DLL's version resource, read as Explorer reads it:
+// through the translation that the resource declares.
 std::wstring VersionString(const std::vector<char>& info, const std::wstring& name)
 {
     void* value = nullptr;
     UINT length = 0;
-    const std::wstring path = L"\\StringFileInfo\\040904B0\\" + name;
+    const std::wstring path = L"\\StringFileInfo\\" + DeclaredTranslation(info) + L"\\" + name;
     if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0)
         return {};
     return static_cast<const wchar_t*>(value);
@@ -181,6 +197,8 @@ TEST(WindowsModule, BothDllsCarryTheProjectsVersion)
         ASSERT_FALSE(info.empty()) << "no version resource, error " << GetLastError();
         ASSERT_TRUE(
             GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+        // U.S. English, Unicode.
+        EXPECT_EQ(DeclaredTranslation(info), L"040904B0");
 
         void* fixed = nullptr;
         UINT length = 0;
