@@ -249,6 +249,13 @@ TEST(Module, LoadsAndUnloadsBesideItsSibling)
     EXPECT_EQ(load.status, 0) << load.output;
 }
 
+// Loading and unloading do no work: nothing of the sibling is called.
+TEST(Module, CallsNothingOfItsSiblingToLoadOrUnload)
+{
+    const CommandResult load = LoadCopyBeside(QORM_SIBLING_THAT_ABORTS_FILE);
+    EXPECT_EQ(load.status, 0) << load.output;
+}
+
 TEST(Module, DoesNotLoadWithoutItsSibling)
 {
     const CommandResult load = LoadCopyBeside({});

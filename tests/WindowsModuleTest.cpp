@@ -275,6 +275,16 @@ TEST_F(LonelyFolder, DoesNotLoadWithoutItsSiblingBesideIt)
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Neither entry callback does work: the module loads and unloads beside a
+// sibling whose TrimSpace would end the process.
+TEST_F(LonelyFolder, CallsNothingOfItsSiblingToLoadOrUnload)
+{
+    CopyBeside(L"sibling_that_aborts.dll", kSibling);
+    const HMODULE module = Load();
+    ASSERT_NE(module, nullptr) << "error " << GetLastError();
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
 // A DLL under the sibling's name that lacks TrimSpace: the loader refuses
 // the module, so the fault shows at load time, not at the first line.
 TEST_F(LonelyFolder, DoesNotLoadBesideASiblingWithoutTrimSpace)
