@@ -52,4 +52,27 @@ TEST(StringToInt, ReadsWithoutAFlag)
     EXPECT_EQ(StringToInt(L"x"), 0);
 }
 
+// No message passes a blank text on, as it refuses a blank line first.
+// With nothing to read the result stays as it was set before the reading,
+// whichever way the text is read: the classic locale's, or a stream's
+// under another global locale.
+TEST(StringToInt, ReadsNothingFromABlankText)
+{
+    static const wchar_t* const kBlankTexts[] = {L"", L" ", L" \t\r\n", L"\u3000\u2028"};
+    const std::locale locales[] = {
+        std::locale::classic(),
+        std::locale(std::locale::classic(), new ThousandsGrouping),
+    };
+    for (const std::locale& locale : locales) {
+        const GlobalLocale global(locale);
+        for (const wchar_t* const& text : kBlankTexts) {
+            SCOPED_TRACE(testing::Message() << "locale " << (&locale - locales) << ", text #"
+                                            << (&text - kBlankTexts));
+            bool ok = true;
+            EXPECT_EQ(StringToInt(text, &ok), 0);
+            EXPECT_FALSE(ok);
+        }
+    }
+}
+
 } // namespace
