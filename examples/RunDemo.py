@@ -286,6 +286,9 @@ PEERS = [
     # the server's time, let alone its memory.
     Peer("past the limit, unterminated", "stays", START + AT_LIMIT.encode() + b"xx",
          report=TOO_LONG),
+    Peer("as many items as --max-items", "sends",
+         wire("configure", str(MAX_ITEMS), *["p"] * MAX_ITEMS), answer(*["p"] * MAX_ITEMS),
+         printed=(request_text("configure", *["p"] * MAX_ITEMS),)),
     Peer("more items than --max-items", "sends",
          wire("configure", "2147483647", *["p"] * (MAX_ITEMS + 1)),
          report=f"the request holds more than {MAX_ITEMS} items"),
