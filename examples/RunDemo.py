@@ -208,8 +208,9 @@ def command_line():
 
 START = wire("configure", "1")
 AT_LIMIT = "x" * MAX_LINE
-# One character more than fits in bytes, and half the limit in characters.
-WIDE_PAST_LIMIT = "é" * (MAX_LINE // 2 + 1)
+# At the limit in bytes, half of it in characters; and one character more.
+WIDE_AT_LIMIT = "é" * (MAX_LINE // 2)
+WIDE_PAST_LIMIT = WIDE_AT_LIMIT + "é"
 # Each would act on a terminal: a window title, a bell, a CR that lets the
 # rest overwrite the line, DEL, the C1 control CSI, two bidirectional
 # overrides; and a backslash, which the escapes must not be mistaken for.
@@ -270,8 +271,9 @@ PEERS = [
          answer("p"), printed=(request_text("configure", "p"),)),
     Peer("controls go on the wire as they are", "sends", START + wire(CONTROLS),
          answer(CONTROLS), printed=(request_text("configure", CONTROLS_SHOWN),)),
-    Peer("a line at the limit, whose echo would pass it", "sends", START + wire(AT_LIMIT),
-         refusal(RESPONSE_TOO_LONG), printed=(request_text("configure", AT_LIMIT),)),
+    *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
+           START + wire(line), refusal(RESPONSE_TOO_LONG),
+           printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),
     *(Peer(f"count line {count!r}", "sends", wire("configure", count, "p1", "p2"),
            refusal(BAD_COUNT), BAD_COUNT) for count in ["abc", "0x3", "٣", "３", "12abc"]),
     *(Peer(f"bytes {codes!r}", "sends", START + b"port=5020" + codes + b"\r\n",
