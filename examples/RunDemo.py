@@ -212,10 +212,12 @@ AT_LIMIT = "x" * MAX_LINE
 WIDE_AT_LIMIT = "é" * (MAX_LINE // 2)
 WIDE_PAST_LIMIT = WIDE_AT_LIMIT + "é"
 # Each would act on a terminal: a window title, a bell, a CR that lets the
-# rest overwrite the line, DEL, the C1 control CSI, two bidirectional
-# overrides; and a backslash, which the escapes must not be mistaken for.
-CONTROLS = "a\x1b]0;title\x07\rfake\x7f\x9b\u202e\u2066\\b"
-CONTROLS_SHOWN = r"a\x1b]0;title\x07\x0dfake\x7f\x9b\u202e\u2066\\b"
+# rest overwrite the line, DEL, the C1 control CSI, bidirectional overrides
+# and isolates, and the first and last code point of each range escaped
+# (of C0 from U+0001: no command line carries U+0000, which the wire adds);
+# and a backslash, which the escapes must not be mistaken for.
+CONTROLS = "a\x01\x1b]0;title\x07\rfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
+CONTROLS_SHOWN = r"a\x01\x1b]0;title\x07\x0dfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
 # A response larger than the buffers on its way (4 MiB on Linux), and small
 # enough for a slow build to make at once.
 LARGE = ["x" * (MAX_LINE - 8)] * 5
@@ -269,8 +271,9 @@ PEERS = [
          answer("port=5020"), printed=(request_text("configure", "port=5020"),)),
     Peer("U+3000 alone is blank", "sends", wire("configure", "\u3000", "1", "p"),
          answer("p"), printed=(request_text("configure", "p"),)),
-    Peer("controls go on the wire as they are", "sends", START + wire(CONTROLS),
-         answer(CONTROLS), printed=(request_text("configure", CONTROLS_SHOWN),)),
+    Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
+         answer("\0" + CONTROLS),
+         printed=(request_text("configure", r"\x00" + CONTROLS_SHOWN),)),
     *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
            START + wire(line), refusal(RESPONSE_TOO_LONG),
            printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),
