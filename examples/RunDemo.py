@@ -227,6 +227,8 @@ LARGE = ["x" * (MAX_LINE - 8)] * 5
 INVALID_UTF8 = [b"\xff", b"\x80", b"\xc0\xaf", b"\xe0\x80\xaf", b"\xf0\x80\x80\xaf",
                 b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xe2\x82", b"\xe2\x28\xa1"]
 TOO_LONG = f"the request holds a line longer than {MAX_LINE} bytes"
+NOT_UTF8 = "the request holds a line that is not valid UTF-8"
+TOO_MANY_ITEMS = f"the request holds more than {MAX_ITEMS} items"
 BAD_COUNT = "the request's count line is not a whole decimal number"
 RESPONSE_TOO_LONG = (f"the response would hold a line longer than {MAX_LINE} bytes "
                      f"or be longer than {MAX_BYTES} bytes")
@@ -250,6 +252,12 @@ class Peer(NamedTuple):
     report: str = None
     printed: tuple = ()
     late: bool = False
+
+
+def refused(label, data, fault, how="sends", back=None, printed=()):
+    """A peer whose request breaks a rule: it is told which, after the
+    replies owed to it, and serve reports it."""
+    return Peer(label, how, data, refusal(fault) if back is None else back, fault, printed)
 
 
 PEERS = [
@@ -277,26 +285,35 @@ PEERS = [
     *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
            START + wire(line), refusal(RESPONSE_TOO_LONG),
            printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),
-    *(Peer(f"count line {count!r}", "sends", wire("configure", count, "p1", "p2"),
-           refusal(BAD_COUNT), BAD_COUNT) for count in ["abc", "0x3", "٣", "３", "12abc"]),
-    *(Peer(f"bytes {codes!r}", "sends", START + b"port=5020" + codes + b"\r\n",
-           report="the request holds a line that is not valid UTF-8") for codes in INVALID_UTF8),
+    *(refused(f"count line {count!r}", wire("configure", count, "p1", "p2"), BAD_COUNT)
+      for count in ["abc", "0x3", "٣", "３", "12abc"]),
+    *(refused(f"bytes {codes!r}", START + b"port=5020" + codes + b"\r\n", NOT_UTF8)
+      for codes in INVALID_UTF8),
     Peer("closed before complete", "sends", wire("configure", "2", "port=5020", ""),
          report="connection closed before the request was complete"),
-    Peer("past the limit, LF", "sends", START + AT_LIMIT.encode() + b"x\n", report=TOO_LONG),
-    Peer("past the limit, CR LF", "sends", START + AT_LIMIT.encode() + b"x\r\n", report=TOO_LONG),
-    Peer("past the limit in bytes, not in characters", "sends",
-         START + wire(WIDE_PAST_LIMIT), report=TOO_LONG),
+    refused("past the limit, LF", START + AT_LIMIT.encode() + b"x\n", TOO_LONG),
+    refused("past the limit, CR LF", START + AT_LIMIT.encode() + b"x\r\n", TOO_LONG),
+    refused("past the limit in bytes, not in characters", START + wire(WIDE_PAST_LIMIT),
+            TOO_LONG),
     # A line that does not end, from a peer that stays: it must not take
     # the server's time, let alone its memory.
-    Peer("past the limit, unterminated", "stays", START + AT_LIMIT.encode() + b"xx",
-         report=TOO_LONG),
+    refused("past the limit, unterminated", START + AT_LIMIT.encode() + b"xx", TOO_LONG,
+            "stays"),
     Peer("as many items as --max-items", "sends",
          wire("configure", str(MAX_ITEMS), *["p"] * MAX_ITEMS), answer(*["p"] * MAX_ITEMS),
          printed=(request_text("configure", *["p"] * MAX_ITEMS),)),
-    Peer("more items than --max-items", "sends",
-         wire("configure", "2147483647", *["p"] * (MAX_ITEMS + 1)),
-         report=f"the request holds more than {MAX_ITEMS} items"),
+    refused("more items than --max-items",
+            wire("configure", "2147483647", *["p"] * (MAX_ITEMS + 1)), TOO_MANY_ITEMS),
+    # The replies to the requests before a bad one go out before its
+    # refusal, also when they all arrive in one read.
+    *(refused(f"three requests, then {label}", wire("status", "0") * 3 + bad, fault,
+              back=answer() * 3 + refusal(fault), printed=(request_text("status"),) * 3)
+      for label, bad, fault in [
+          ("one not UTF-8", START + b"\xff\r\n", NOT_UTF8),
+          ("one past --max-items", wire("configure", str(MAX_ITEMS + 1), *["p"] * (MAX_ITEMS + 1)),
+           TOO_MANY_ITEMS),
+          ("one past the line limit", START + AT_LIMIT.encode() + b"x\n", TOO_LONG),
+          ("a bad count line", wire("configure", "abc"), BAD_COUNT)]),
     Peer("idle", "stays", b"", report="no request arrived within {timeout} seconds", late=True),
     Peer("stays after its answer", "stays", wire("configure", "0"), answer(),
          "no request arrived within {timeout} seconds", (request_text("configure"),), True),
@@ -564,7 +581,7 @@ def resident(pid, field):
 
 
 def memory():
-    """serve drops a peer that declares 2147483647 items and sends large ones
+    """serve refuses a peer that declares 2147483647 items and sends large ones
     as fast as it can once the request passes --max-bytes, with its memory
     bounded meanwhile; a request at the bound is answered within the
     bounds too. Prints serve's peak for a complete request. Under Wine the
@@ -572,6 +589,7 @@ def memory():
     if SANITIZED:
         print("Memory is not measured: the sanitizer's allocator holds it, not the program.")
     item = "x" * MAX_LINE
+    too_long = f"the request is longer than {MAX_BYTES} bytes"
     with serving() as server:
         idle = resident(server.process.pid, "VmRSS")
         with connect(server.port) as flooding:
@@ -580,8 +598,8 @@ def memory():
             while sent and total < 4 * MAX_BYTES:
                 sent = send_all(flooding, wire(item))
                 total += MAX_LINE + 2
-            check("the flood is dropped", receive(flooding), b"")
-        server.reported_at(f"the request is longer than {MAX_BYTES} bytes")
+            check("the flood is refused", receive(flooding), refusal(too_long))
+        server.reported_at(too_long)
         grown = resident(server.process.pid, "VmHWM") - idle
         if not SANITIZED:
             print(f"serve's peak while a request of 2147483647 items took {MAX_BYTES} bytes: "
@@ -596,9 +614,10 @@ def memory():
         at_bound += wire("y" * (MAX_BYTES - len(at_bound) - 2))
         check("a request at --max-bytes", exchange(server.port, at_bound),
               refusal(RESPONSE_TOO_LONG))
-        check("a request one byte longer", exchange(server.port, b" " + at_bound), b"")
+        check("a request one byte longer", exchange(server.port, b" " + at_bound),
+              refusal(too_long))
         stdout, stderr = server.stop(1)
-    check("serve: stderr", stderr, [f"the request is longer than {MAX_BYTES} bytes".encode()] * 2)
+    check("serve: stderr", stderr, [too_long.encode()] * 2)
     check("serve: stdout", len(stdout), 1)
     items = ["x" * (MAX_LINE - 8)] * 15  # a response as large as fits
     request = wire("configure", str(len(items)), *items)

@@ -164,11 +164,14 @@ private:
         GoOn();
     }
 
-    // Once the lines at hand are taken: sends the replies, takes the end of
-    // the stream, drops a peer whose line has grown past its bound, or
-    // reads more.
+    // Once the lines at hand are taken: refuses a line that has grown past
+    // its bound, sends the replies, takes the end of the stream, or reads
+    // more.
     void GoOn()
     {
+        if (!m_closed && !m_refused && !m_ended &&
+            m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
+            Refuse(LineTooLong());
         if (m_closed)
             return;
         if (m_refused)
@@ -177,8 +180,6 @@ private:
             Send(std::exchange(m_replies, {}), &Peer::ReadMessage);
         else if (m_ended)
             TakeEnd();
-        else if (m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
-            Fail(LineTooLong());
         else
             ReadMore();
     }
@@ -206,31 +207,19 @@ private:
 
     // Hands one line to the conversation and does what it says: for the
     // end of a message, keeps its reply to send; for the end of the
-    // conversation, closes the connection, or keeps the refusal of a
-    // message to send before closing.
+    // conversation, closes the connection. A line that breaks a rule
+    // refuses its message.
     Next TakeLine(std::string_view bytes)
     {
-        if (bytes.size() > kMaxLineBytes) {
-            Fail(LineTooLong());
+        const std::optional<std::wstring> line = Decoded(bytes);
+        if (!line)
             return Next::end;
-        }
-        if (m_messageBytes > m_limits.maxBytes) {
-            Fail(MessageTooLong());
-            return Next::end;
-        }
-        const std::optional<std::wstring> line = DecodeUtf8(bytes);
-        if (!line) {
-            Fail("the " + m_roles.receives + " holds a line that is not valid UTF-8");
-            return Next::end;
-        }
         std::string reply;
         Next next = Next::end;
         try {
             next = m_conversation->TakeLine(*line, reply);
         } catch (const RefusedMessage& e) {
-            m_report(e.what());
-            m_replies += e.Reply();
-            m_refused = true;
+            Refuse(e.what());
             return Next::end;
         } catch (const std::exception& e) {
             Fail(e.what());
@@ -243,6 +232,39 @@ private:
             Close();
         }
         return next;
+    }
+
+    // The line as text; nothing, with its message refused, for one that
+    // breaks a rule of the transport.
+    std::optional<std::wstring> Decoded(std::string_view bytes)
+    {
+        if (bytes.size() > kMaxLineBytes) {
+            Refuse(LineTooLong());
+            return std::nullopt;
+        }
+        if (m_messageBytes > m_limits.maxBytes) {
+            Refuse(MessageTooLong());
+            return std::nullopt;
+        }
+        std::optional<std::wstring> line = DecodeUtf8(bytes);
+        if (!line)
+            Refuse("the " + m_roles.receives + " holds a line that is not valid UTF-8");
+        return line;
+    }
+
+    // The replies owed to the messages before the refused one go out first,
+    // then the refusal, and the connection closes; a side that answers
+    // nothing only closes.
+    void Refuse(const std::string& fault)
+    {
+        std::string refusal = m_conversation->Refusal(fault);
+        if (refusal.empty()) {
+            Fail(fault);
+            return;
+        }
+        m_report(fault);
+        m_replies += refusal;
+        m_refused = true;
     }
 
     void ReadMore()

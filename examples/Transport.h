@@ -52,21 +52,19 @@ public:
     // The peer has shut down its sending side, after its last line. Throws
     // when that cuts a message short.
     virtual void TakeEnd() = 0;
+
+    // What tells the peer that its message broke a rule, and which: sent
+    // after the replies to the messages before it. Empty for a side that
+    // answers nothing.
+    virtual std::string Refusal(const std::string& fault) const = 0;
 };
 
-// A message that the peer is told it got wrong: the transport sends
-// `Reply()` and then closes the connection, reading nothing more of it.
+// A message that the peer is told it got wrong: the transport sends the
+// conversation's Refusal() and then closes the connection, reading nothing
+// more of it.
 class RefusedMessage : public std::runtime_error {
 public:
-    RefusedMessage(const std::string& fault, std::string reply)
-        : std::runtime_error(fault), m_reply(std::move(reply))
-    {
-    }
-
-    const std::string& Reply() const { return m_reply; }
-
-private:
-    std::string m_reply;
+    using std::runtime_error::runtime_error;
 };
 
 // Takes what went wrong with a connection, once it has been closed.

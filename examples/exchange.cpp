@@ -180,8 +180,8 @@ public:
             return IsBlank(line) ? Progress::more : Progress::refused;
         m_begun = true;
         if (Items(m_message).size() > maxItems)
-            throw std::runtime_error("the " + NameOf(m_message) + " holds more than " +
-                                     std::to_string(maxItems) + " items");
+            throw demo::RefusedMessage("the " + NameOf(m_message) + " holds more than " +
+                                       std::to_string(maxItems) + " items");
         return m_message.IsDataFinished() ? Progress::complete : Progress::more;
     }
 
@@ -241,10 +241,8 @@ public:
     Next TakeLine(const std::wstring& line, std::string& reply) override
     {
         const auto progress = m_request.Take(line, m_bounds.maxItems);
-        if (progress == Progress::refused) {
-            const std::string fault = RefusedCountLine("request");
-            throw demo::RefusedMessage(fault, ErrorReply(fault));
-        }
+        if (progress == Progress::refused)
+            throw demo::RefusedMessage(RefusedCountLine("request"));
         if (progress == Progress::more)
             return Next::moreLines;
         PrintLine(m_request.Get().GetStringForDebug());
@@ -258,6 +256,8 @@ public:
         if (m_request.Begun())
             throw ClosedBeforeComplete("request");
     }
+
+    std::string Refusal(const std::string& fault) const override { return ErrorReply(fault); }
 
 private:
     using Progress = Receiving<SocketPortConfigRequest>::Progress;
@@ -281,6 +281,9 @@ public:
     }
 
     void TakeEnd() override { throw ClosedBeforeComplete("response"); }
+
+    // A server is told nothing: the request is all it gets.
+    std::string Refusal(const std::string& /*fault*/) const override { return {}; }
 
 private:
     using Progress = Receiving<SocketPortConfigResponse>::Progress;
@@ -378,10 +381,12 @@ void PrintUsage(std::ostream& out)
            "\n"
            "A line received holds "
         << demo::kMaxLineBytes
-        << " bytes at most. A peer that passes a bound\n"
-           "is dropped, and serve says why on standard error. A count line that is\n"
-           "no whole decimal number is answered ERROR and the connection closed; a\n"
-           "response that would pass the bounds of a request is an ERROR instead.\n"
+        << " bytes at most. A request that passes a bound,\n"
+           "holds a line that is not UTF-8 or a count line that is no whole decimal\n"
+           "number is answered ERROR with the reason, after the replies to the\n"
+           "requests before it, and the connection closed; serve says why on\n"
+           "standard error. A response that would pass the bounds of a request is an\n"
+           "ERROR instead.\n"
            "\n"
            "Printed text shows control characters (C0, DEL, C1) and bidirectional\n"
            "overrides (U+202A..U+202E, U+2066..U+2069) escaped, as \\x1b or \\u202e,\n"
