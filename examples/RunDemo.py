@@ -526,6 +526,39 @@ def deadlines():
         check_served("deadlines", server, late)
 
 
+def pipelined():
+    """A request that arrives in one read with the one before is bounded
+    from its own first byte: its bytes by --max-bytes, and its time by
+    --timeout, whether or not more of it comes later; and the report names
+    what arrived."""
+    max_bytes = 1000
+    too_long = f"the request is longer than {max_bytes} bytes"
+    late = f"the request was not complete within {TIMEOUT} seconds of its first byte"
+    with serving("--timeout", str(TIMEOUT), "--max-bytes", str(max_bytes)) as server:
+        with connect(server.port) as connection:
+            # Each half is within the bound, the two together are not.
+            send_all(connection, wire("status", "0", "configure", "2", "x" * (max_bytes // 2)))
+            check("bytes: the first request's answer", receive(connection, len(answer())),
+                  answer())
+            send_all(connection, wire("y" * (max_bytes // 2)))
+            check("bytes: the second request", receive(connection), refusal(too_long))
+        for label, rest in [("a header", []), ("a header, and later its count line", ["1"])]:
+            with connect(server.port) as connection:
+                sent = time.monotonic()
+                send_all(connection, wire("status", "0", "configure"))
+                check(f"{label}: the first request's answer", receive(connection, len(answer())),
+                      answer())
+                if rest:
+                    time.sleep(TIMEOUT * 3 / 4)
+                    send_all(connection, wire(*rest))
+                check(f"{label}: nothing more comes back", receive(connection), b"")
+                check_timed_out(f"{label}: dropped", time.monotonic() - sent)
+                server.reported_at(late)
+        stdout, stderr = server.stop(3)
+    check("serve: stdout", stdout, [request_text("status").encode()] * 3)
+    check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
+
+
 def connections():
     """Past --max-connections a peer waits until one is dropped, and an
     error in accepting a peer is reported while serving goes on."""
@@ -705,7 +738,7 @@ def ports():
 
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, connections, memory, bad_servers, ports)
+PEER_CASES = (peers, deadlines, pipelined, connections, memory, bad_servers, ports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

@@ -20,6 +20,7 @@ namespace demo {
 namespace {
 
 using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 using Next = Conversation::Next;
 
 // Taken from the socket at a time; what is kept between reads is at most a
@@ -131,10 +132,14 @@ public:
     void Ask(std::string request) { Send(std::move(request), &Peer::ShutDownAndRead); }
 
 private:
+    // A message whose first byte has arrived keeps the deadline of that
+    // byte, also when it came in one read with the message before.
     void ReadMessage()
     {
-        m_messageBytes = 0;
-        Arm(m_received.empty() ? Wait::message : Wait::restOfMessage);
+        if (m_messageBegan)
+            Arm(Wait::restOfMessage, *m_messageBegan + m_limits.timeout);
+        else
+            Arm(Wait::message);
         TakeLines();
     }
 
@@ -156,8 +161,10 @@ private:
             const std::string_view line(m_received.data() + begin, end - begin);
             m_messageBytes += line.size() + 1;
             begin = end + 1;
-            if (TakeLine(WithoutCarriageReturn(line)) == Next::end ||
-                m_replies.size() >= kReadBytes)
+            const Next next = TakeLine(WithoutCarriageReturn(line));
+            if (next == Next::nextMessage && begin < m_received.size())
+                m_messageBegan = m_lastReadAt; // the next one began in the same read
+            if (next == Next::end || m_replies.size() >= kReadBytes)
                 break;
         }
         m_received.erase(0, begin);
@@ -228,6 +235,7 @@ private:
         if (next == Next::nextMessage) {
             m_replies += reply;
             m_messageBytes = 0;
+            m_messageBegan.reset();
         } else if (next == Next::end) {
             Close();
         }
@@ -275,11 +283,11 @@ private:
             asio::buffer(m_received.data() + kept, kReadBytes),
             [self = shared_from_this(), kept](const std::error_code& error, std::size_t length) {
                 self->m_received.resize(kept + length);
-                self->OnRead(error, kept == 0 && length > 0);
+                self->OnRead(error, length);
             });
     }
 
-    void OnRead(const std::error_code& error, bool firstBytesSinceLines)
+    void OnRead(const std::error_code& error, std::size_t length)
     {
         if (m_closed)
             return;
@@ -289,9 +297,12 @@ private:
             Fail("receiving the " + m_roles.receives + ": " + error.message());
             return;
         }
+        m_lastReadAt = Clock::now();
         // The message's time runs from its first byte.
-        if (firstBytesSinceLines && m_messageBytes == 0)
+        if (!m_messageBegan && length > 0) {
+            m_messageBegan = m_lastReadAt;
             Arm(Wait::restOfMessage);
+        }
         TakeLines();
     }
 
@@ -342,10 +353,12 @@ private:
             });
     }
 
-    void Arm(Wait wait)
+    void Arm(Wait wait) { Arm(wait, Clock::now() + m_limits.timeout); }
+
+    void Arm(Wait wait, Clock::time_point deadline)
     {
         m_waiting = wait;
-        m_deadline.expires_after(m_limits.timeout);
+        m_deadline.expires_at(deadline);
         m_deadline.async_wait(
             [self = shared_from_this()](const std::error_code&) { self->OnDeadline(); });
     }
@@ -354,7 +367,7 @@ private:
     // when it had expired just before: only the deadline in force counts.
     void OnDeadline()
     {
-        if (m_closed || m_deadline.expiry() > std::chrono::steady_clock::now())
+        if (m_closed || m_deadline.expiry() > Clock::now())
             return;
         if (m_waiting == Wait::peerToClose)
             Close();
@@ -412,7 +425,9 @@ private:
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
     std::function<void()> m_onDestroyed;
-    std::string m_received;         // what has arrived after the last line taken
+    std::string m_received;                          // what has arrived after the last line taken
+    Clock::time_point m_lastReadAt;                  // when the last bytes arrived
+    std::optional<Clock::time_point> m_messageBegan; // when the first byte of the next arrived
     std::size_t m_messageBytes = 0; // of the message being received, taken as lines
     std::string m_replies;          // to the messages taken, not yet sent
     bool m_refused = false;         // the last of them refuses a message
