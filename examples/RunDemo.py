@@ -721,15 +721,32 @@ def check_one_error_line(label, run, beginning):
 
 
 def ports():
-    """serve on a port in use, and send to a port where nothing listens,
-    each fail with one line that names the port; two servers without
-    --port each find a free one."""
+    """serve on a port in use, send to a port where nothing listens and
+    send to one whose listen queue is full, within its --timeout, each fail
+    with one line that names the port; two servers without --port each find
+    a free one."""
     with socket.create_server(("127.0.0.1", 0)) as taken:
         port = taken.getsockname()[1]
         check_one_error_line("serve on a port in use", run_demo("serve", "--port", str(port)),
                              f"cannot listen on 127.0.0.1:{port}: ")
     check_one_error_line("send to a closed port", run_demo("send", "--port", str(port), "x"),
                          f"cannot connect to 127.0.0.1:{port}: ")
+    with socket.create_server(("127.0.0.1", 0), backlog=0) as full:
+        port = full.getsockname()[1]
+        # Connections that the listener never accepts fill its queue, until
+        # the system lets the next one wait.
+        waiting = []
+        with contextlib.ExitStack() as held:
+            while not waiting or waiting[-1].connect_ex(("127.0.0.1", port)) == 0:
+                waiting.append(held.enter_context(socket.socket()))
+                waiting[-1].settimeout(1)
+            started = time.monotonic()
+            check_one_error_line("send to a full listen queue",
+                                 run_demo("send", "--port", str(port), "--timeout", str(TIMEOUT),
+                                          "x"),
+                                 f"cannot connect to 127.0.0.1:{port}: no connection within "
+                                 f"{TIMEOUT} seconds")
+            check_timed_out("send to a full listen queue", time.monotonic() - started)
     with serving() as first, serving() as second:
         for server in first, second:
             check(f"serve on port {server.port}", exchange(server.port, wire("status", "0")),

@@ -60,14 +60,44 @@ tcp::acceptor Listen(asio::io_context& context, std::uint16_t port)
     }
 }
 
+std::runtime_error CannotConnect(std::uint16_t port, const std::string& why)
+{
+    return std::runtime_error("cannot connect to " + LoopbackText(port) + ": " + why);
+}
+
 tcp::socket Connect(asio::io_context& context, std::uint16_t port)
 {
     tcp::socket socket(context);
     std::error_code error;
     socket.connect(Loopback(port), error);
     if (error)
-        throw std::runtime_error("cannot connect to " + LoopbackText(port) + ": " +
-                                 error.message());
+        throw CannotConnect(port, error.message());
+    return socket;
+}
+
+// A server whose listen queue is full lets a connection wait as long as the
+// system retries it, minutes on end, unless a deadline ends the wait.
+tcp::socket ConnectWithin(asio::io_context& context, std::uint16_t port,
+                          std::chrono::seconds timeout)
+{
+    tcp::socket socket(context);
+    asio::steady_timer deadline(context, timeout);
+    std::error_code error;
+    socket.async_connect(Loopback(port), [&](const std::error_code& result) {
+        error = result;
+        deadline.cancel();
+    });
+    deadline.async_wait([&](const std::error_code& cancelled) {
+        if (!cancelled)
+            socket.close();
+    });
+    context.run();
+    context.restart();
+    if (error == asio::error::operation_aborted)
+        throw CannotConnect(port,
+                            "no connection within " + std::to_string(timeout.count()) + " seconds");
+    if (error)
+        throw CannotConnect(port, error.message());
     return socket;
 }
 
@@ -544,8 +574,8 @@ void Ask(std::uint16_t port, Limits limits, std::string request,
 {
     asio::io_context context;
     std::optional<std::string> failure;
-    std::make_shared<Peer>(Connect(context, port), Asking(), limits, std::move(asking),
-                           KeepFirst(failure))
+    std::make_shared<Peer>(ConnectWithin(context, port, limits.timeout), Asking(), limits,
+                           std::move(asking), KeepFirst(failure))
         ->Ask(std::move(request));
     RunToEnd(context, failure);
 }
