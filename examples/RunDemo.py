@@ -13,6 +13,7 @@ import contextlib
 import os
 import re
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -561,7 +562,8 @@ def pipelined():
 
 def connections():
     """Past --max-connections a peer waits until one is dropped, and an
-    error in accepting a peer is reported while serving goes on."""
+    error in accepting a peer is reported while serving goes on, waiting
+    before the next try only when the server lacks resources."""
     with serving("--timeout", str(TIMEOUT), "--max-connections", "1") as server:
         with connect(server.port):
             connected = time.monotonic()
@@ -571,6 +573,19 @@ def connections():
         stdout, stderr = server.stop(1)
     check("serve: stdout", stdout, [request_text("configure").encode()])
     check("serve: stderr", stderr, [f"no request arrived within {TIMEOUT} seconds".encode()])
+    # Under Wine a connection reset while it waits to be accepted fails the
+    # accept; the next is accepted at once all the same.
+    with serving() as server:
+        for _ in range(10):
+            with socket.socket() as reset:
+                reset.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                reset.connect(("127.0.0.1", server.port))
+        started = time.monotonic()
+        check("the peer behind reset ones", exchange(server.port, wire("configure", "0")),
+              answer())
+        if time.monotonic() - started > TIMEOUT / 2:
+            failures.append(f"the peer behind reset ones waited {time.monotonic() - started} s")
+        server.stop(1)
     if EMULATOR or SANITIZED:
         print("Accepting with no descriptor left is not tried: under Wine, wineserver "
               "accepts the connection, and the program's limit does not bind it; a "

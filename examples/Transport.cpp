@@ -27,9 +27,18 @@ using Next = Conversation::Next;
 // line cut short, kMaxLineBytes and its CR.
 constexpr std::size_t kReadBytes = std::size_t{64} << 10;
 
-// An error in accepting (no descriptor left, say) tends to last a while:
-// the next try waits this long rather than spin.
+// Running out of descriptors, buffers or memory tends to last a while: the
+// next try to accept waits this long rather than spin.
 constexpr std::chrono::seconds kAcceptRetry{1};
+
+// Any other error in accepting is the one connection's (reset while it
+// waited in the queue, say), and the next one is accepted at once.
+bool LacksResources(const std::error_code& error)
+{
+    return error == asio::error::no_descriptors ||
+           error == std::errc::too_many_files_open_in_system ||
+           error == asio::error::no_buffer_space || error == asio::error::no_memory;
+}
 
 // On Linux the option only lets a restarted server take its port back while
 // connections it closed linger; on Windows it would let a second server take
@@ -504,8 +513,14 @@ struct Server::State {
 
     void OnAccepted(const std::error_code& error, tcp::socket socket)
     {
-        if (error) {
+        if (error)
             report("cannot accept a connection: " + error.message());
+        if (error && !LacksResources(error)) {
+            accepting = false;
+            AcceptNext();
+            return;
+        }
+        if (error) {
             retry.expires_after(kAcceptRetry);
             retry.async_wait([this](const std::error_code&) {
                 accepting = false;
