@@ -362,6 +362,17 @@ def receive(connection, until=None, trickle=None):
     return received
 
 
+def ends_in_reset(connection):
+    """Reads to the end of the stream: whether the peer reset it rather
+    than ended it."""
+    try:
+        while connection.recv(1 << 20):
+            pass
+    except ConnectionResetError:
+        return True
+    return False
+
+
 def send_all(connection, data):
     try:
         connection.sendall(data)
@@ -396,6 +407,8 @@ def play(peer, server, release=None, timeout=WAIT):
             # The request is printed just before the response goes.
             sending = server.printed_at("stdout", peer.printed[0].encode())
             dropped = server.reported_at(peer.report.format(timeout=TIMEOUT))
+            check(f"{peer.label}: the response cut short ends in a reset",
+                  ends_in_reset(connection), True)
             return b"", dropped and sending and dropped - sending
         received = receive(connection, len(peer.back)) if peer.back else b""
         mark = time.monotonic()

@@ -408,10 +408,21 @@ private:
     {
         if (m_closed || m_deadline.expiry() > Clock::now())
             return;
-        if (m_waiting == Wait::peerToClose)
+        if (m_waiting == Wait::peerToClose) {
             Close();
-        else
-            Fail(Late());
+            return;
+        }
+        if (m_waiting == Wait::peerToTake)
+            ResetOnClose();
+        Fail(Late());
+    }
+
+    // A message cut short must not end as a complete one would: the peer
+    // sees the connection reset, not the end of the stream.
+    void ResetOnClose()
+    {
+        std::error_code ignored;
+        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
     }
 
     std::string Late() const
