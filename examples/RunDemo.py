@@ -12,6 +12,7 @@ import concurrent.futures
 import contextlib
 import os
 import re
+import signal
 import socket
 import struct
 import subprocess
@@ -573,6 +574,27 @@ def pipelined():
     check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
 
 
+def held_up():
+    """A deadline that passes while serve cannot run (here, stopped) does not
+    drop a peer whose request had arrived: what waits is read first, also
+    when it takes many reads."""
+    rest = wire("3", *["x" * (64 << 10)] * 3)
+    with serving("--timeout", str(TIMEOUT)) as server:
+        with connect(server.port) as connection, \
+                concurrent.futures.ThreadPoolExecutor(1) as pool:
+            send_all(connection, wire("configure"))
+            server.process.send_signal(signal.SIGSTOP)
+            try:
+                sending = pool.submit(send_all, connection, rest)
+                time.sleep(TIMEOUT * 1.5)
+            finally:
+                server.process.send_signal(signal.SIGCONT)
+            check("sent while serve was stopped", sending.result(WAIT), True)
+            check("the answer", receive(connection, len(answer(*["x" * (64 << 10)] * 3))),
+                  answer(*["x" * (64 << 10)] * 3))
+        server.stop(1)
+
+
 def connections():
     """Past --max-connections a peer waits until one is dropped, and an
     error in accepting a peer is reported while serving goes on, waiting
@@ -783,7 +805,7 @@ def ports():
 
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, pipelined, connections, memory, bad_servers, ports)
+PEER_CASES = (peers, deadlines, pipelined, held_up, connections, memory, bad_servers, ports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

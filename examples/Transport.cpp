@@ -7,6 +7,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
@@ -226,6 +227,8 @@ private:
             Send(std::exchange(m_replies, {}), &Peer::ReadMessage);
         else if (m_ended)
             TakeEnd();
+        else if (m_overdue && !BytesWaiting())
+            Fail(Late());
         else
             ReadMore();
     }
@@ -275,6 +278,7 @@ private:
             m_replies += reply;
             m_messageBytes = 0;
             m_messageBegan.reset();
+            m_overdue = false;
         } else if (next == Next::end) {
             Close();
         }
@@ -412,9 +416,32 @@ private:
             Close();
             return;
         }
-        if (m_waiting == Wait::peerToTake)
+        if (m_waiting == Wait::peerToTake) {
             ResetOnClose();
-        Fail(Late());
+            Fail(Late());
+            return;
+        }
+        // A read that completed while the thread was held up may wait in the
+        // queue behind this handler: the check comes after it.
+        asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->OnLate(); });
+    }
+
+    // What arrived before the deadline is taken before the peer is blamed
+    // for not sending it: the reads go on while bytes wait for them.
+    void OnLate()
+    {
+        if (m_closed || m_deadline.expiry() > Clock::now())
+            return;
+        if (BytesWaiting())
+            m_overdue = true;
+        else
+            Fail(Late());
+    }
+
+    bool BytesWaiting()
+    {
+        std::error_code error;
+        return m_socket.available(error) > 0 && !error;
     }
 
     // A message cut short must not end as a complete one would: the peer
@@ -482,6 +509,7 @@ private:
     std::string m_replies;          // to the messages taken, not yet sent
     bool m_refused = false;         // the last of them refuses a message
     bool m_ended = false;           // the peer has shut down its sending side
+    bool m_overdue = false;         // the deadline has passed, with bytes waiting to be read
     bool m_closed = false;
     std::string m_sending;
 };
