@@ -596,18 +596,26 @@ def held_up():
 
 
 def connections():
-    """Past --max-connections a peer waits until one is dropped, and an
-    error in accepting a peer is reported while serving goes on, waiting
-    before the next try only when the server lacks resources."""
+    """Past --max-connections a peer is told at once that the server is
+    busy, and served once a connection is dropped; an error in accepting a
+    peer is reported while serving goes on, waiting before the next try only
+    when the server lacks resources."""
+    busy = "the server is busy (--max-connections 1); try again later"
+    late = f"no request arrived within {TIMEOUT} seconds"
     with serving("--timeout", str(TIMEOUT), "--max-connections", "1") as server:
         with connect(server.port):
             connected = time.monotonic()
             check("the peer behind an idle one", exchange(server.port, wire("configure", "0")),
+                  refusal(busy))
+            if time.monotonic() - connected > TIMEOUT / 2:
+                failures.append(f"the peer behind an idle one waited "
+                                f"{time.monotonic() - connected} s to be refused")
+            server.reported_at(late)
+            check("the peer after the idle one", exchange(server.port, wire("configure", "0")),
                   answer())
-            check_timed_out("the peer behind an idle one", time.monotonic() - connected)
         stdout, stderr = server.stop(1)
     check("serve: stdout", stdout, [request_text("configure").encode()])
-    check("serve: stderr", stderr, [f"no request arrived within {TIMEOUT} seconds".encode()])
+    check("serve: stderr", stderr, sorted([busy.encode(), late.encode()]))
     # Under Wine a connection reset while it waits to be accepted fails the
     # accept; the next is accepted at once all the same.
     with serving() as server:

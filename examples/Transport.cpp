@@ -4,7 +4,6 @@
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
@@ -166,6 +165,13 @@ public:
     }
 
     void Answer() { ReadMessage(); }
+
+    // Refuses the peer's messages before the first has arrived.
+    void RefuseAll(const std::string& fault)
+    {
+        Refuse(fault);
+        GoOn();
+    }
 
     // Shutting down the sending side lets the server tell a request cut
     // short (the stream ends) from one still on its way.
@@ -542,9 +548,6 @@ struct Server::State {
 
     void AcceptNext()
     {
-        if (open == maxConnections)
-            return; // the next connection to close resumes
-        accepting = true;
         acceptor.async_accept([this](const std::error_code& error, tcp::socket socket) {
             OnAccepted(error, std::move(socket));
         });
@@ -554,46 +557,43 @@ struct Server::State {
     {
         if (error)
             report("cannot accept a connection: " + error.message());
-        if (error && !LacksResources(error)) {
-            accepting = false;
-            AcceptNext();
-            return;
-        }
-        if (error) {
+        if (error && LacksResources(error)) {
             retry.expires_after(kAcceptRetry);
-            retry.async_wait([this](const std::error_code&) {
-                accepting = false;
-                AcceptNext();
-            });
+            retry.async_wait([this](const std::error_code&) { AcceptNext(); });
             return;
         }
-        accepting = false;
-        ++open;
-        std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report, [this] {
-            OnClosed();
-        })->Answer();
+        if (!error)
+            Serve(std::move(socket));
         AcceptNext();
     }
 
-    void OnClosed()
+    // Past the cap a peer is told at once that it must come back later, and
+    // so are as many again; beyond those, a flood, it is only closed.
+    void Serve(tcp::socket socket)
     {
-        --open;
-        if (!accepting)
-            AcceptNext();
+        if (open < maxConnections) {
+            ++open;
+            std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report,
+                                   [this] { --open; })
+                ->Answer();
+        } else if (refusing < maxConnections) {
+            ++refusing;
+            std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report,
+                                   [this] { --refusing; })
+                ->RefuseAll("the server is busy (--max-connections " +
+                            std::to_string(maxConnections) + "); try again later");
+        }
     }
 
     asio::io_context context;
-    // Keeps run() from returning for want of work while the server is at
-    // its cap and every connection waits.
-    asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
     tcp::acceptor acceptor;
     asio::steady_timer retry{context};
     std::size_t maxConnections;
     Limits limits;
     ErrorReport report;
     std::function<std::unique_ptr<Conversation>()> answering;
-    std::size_t open = 0;
-    bool accepting = false; // an accept is pending, or the wait to retry one
+    std::size_t open = 0;     // connections served
+    std::size_t refusing = 0; // connections told to come back later
 };
 
 Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)

@@ -74,7 +74,8 @@ using ErrorReport = std::function<void(const std::string& message)>;
 class Server {
 public:
     // Listens on `port`; port 0 lets the system pick a free one. Beyond
-    // `maxConnections` open at once, peers wait in the listen backlog.
+    // `maxConnections` open at once, a peer is accepted only to be refused:
+    // none waits unseen in the listen backlog.
     Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
