@@ -50,11 +50,11 @@ def check(label, actual, expected):
         failures.append(f"{label}:\n  got      {actual!r:.300}\n  expected {expected!r:.300}")
 
 
-def check_timed_out(label, waited):
+def check_timed_out(label, waited, timeout=TIMEOUT):
     """The demo acted on its timeout after `waited` seconds: not before it,
     and not much later."""
-    if waited is None or not TIMEOUT - EARLY <= waited <= TIMEOUT + LATE:
-        failures.append(f"{label}: dropped after {waited} s, not at the {TIMEOUT} s timeout")
+    if waited is None or not timeout - EARLY <= waited <= timeout + LATE:
+        failures.append(f"{label}: dropped after {waited} s, not at the {timeout} s timeout")
 
 
 def wire(*lines):
@@ -192,7 +192,8 @@ def command_line():
     check("--help: stderr", usage.stderr, b"")
     synopsis = printed(
         "usage: qorm_demo [ACTION [PARAMETER...]]",
-        "       qorm_demo serve [--port N] [--timeout SECONDS] [--max-connections N]",
+        "       qorm_demo serve [--port N] [--timeout SECONDS] [--idle SECONDS]",
+        "                       [--max-life SECONDS] [--max-connections N]",
         "                       [--max-items N] [--max-bytes N]",
         "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]")
     check("--help: synopsis", usage.stdout[:len(synopsis)], synopsis)
@@ -541,6 +542,40 @@ def deadlines():
         check_served("deadlines", server, late)
 
 
+def connection_bounds():
+    """--idle bounds the wait for a peer's next request, apart from
+    --timeout; --max-life bounds a connection's whole life: a peer that
+    keeps asking is answered until then, and the connection ends after the
+    last reply owed, never within one."""
+    life = 2 * TIMEOUT
+    with serving("--timeout", str(LONG_TIMEOUT), "--idle", str(TIMEOUT),
+                 "--max-life", str(life)) as server:
+        with connect(server.port) as idle:
+            check("idle: the answer", exchange_on(idle, wire("status", "0")), answer())
+            answered = time.monotonic()
+            check("idle: nothing more comes back", receive(idle), b"")
+            check_timed_out("idle: dropped", time.monotonic() - answered)
+        with connect(server.port) as asking:
+            connected = time.monotonic()
+            answers = 0
+            while (time.monotonic() - connected < WAIT and
+                   exchange_on(asking, wire("status", "0")) == answer()):
+                answers += 1
+                time.sleep(TRICKLE)
+            check_timed_out("asking: the connection's end", time.monotonic() - connected, life)
+        stdout, stderr = server.stop(1 + answers)
+    check("serve: stdout", stdout, [request_text("status").encode()] * (1 + answers))
+    check("serve: stderr", stderr, sorted([
+        f"no request arrived within {TIMEOUT} seconds".encode(),
+        f"the connection was open for {life} seconds, its longest".encode()]))
+
+
+def exchange_on(connection, data):
+    """Sends `data` and returns its answer, or what came before the end."""
+    send_all(connection, data)
+    return receive(connection, len(answer()))
+
+
 def pipelined():
     """A request that arrives in one read with the one before is bounded
     from its own first byte: its bytes by --max-bytes, and its time by
@@ -813,7 +848,7 @@ def ports():
 
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, pipelined, held_up, connections, memory, bad_servers, ports)
+PEER_CASES = (peers, deadlines, connection_bounds, pipelined, held_up, connections, memory, bad_servers, ports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

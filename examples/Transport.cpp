@@ -150,8 +150,9 @@ public:
     Peer(tcp::socket socket, Roles roles, Limits limits, std::unique_ptr<Conversation> conversation,
          ErrorReport report, std::function<void()> onDestroyed = {})
         : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
-          m_roles(std::move(roles)), m_limits(limits), m_conversation(std::move(conversation)),
-          m_report(std::move(report)), m_onDestroyed(std::move(onDestroyed))
+          m_lifeEnd(m_socket.get_executor()), m_roles(std::move(roles)), m_limits(limits),
+          m_conversation(std::move(conversation)), m_report(std::move(report)),
+          m_onDestroyed(std::move(onDestroyed))
     {
     }
 
@@ -164,7 +165,15 @@ public:
             m_onDestroyed();
     }
 
-    void Answer() { ReadMessage(); }
+    void Answer()
+    {
+        m_lifeEnd.expires_after(m_limits.life);
+        m_lifeEnd.async_wait([self = shared_from_this()](const std::error_code& error) {
+            if (!error)
+                self->OnLifeEnd();
+        });
+        ReadMessage();
+    }
 
     // Refuses the peer's messages before the first has arrived.
     void RefuseAll(const std::string& fault)
@@ -235,8 +244,31 @@ private:
             TakeEnd();
         else if (m_overdue && !BytesWaiting())
             Fail(Late());
+        else if (m_lifeOver)
+            EndLife();
         else
             ReadMore();
+    }
+
+    // A read waiting for the peer ends at once; a reply being sent goes out
+    // first.
+    void OnLifeEnd()
+    {
+        if (m_closed)
+            return;
+        m_lifeOver = true;
+        if (m_waiting == Wait::message || m_waiting == Wait::restOfMessage) {
+            std::error_code ignored;
+            m_socket.cancel(ignored);
+        }
+    }
+
+    // A request still on its way is not taken.
+    void EndLife()
+    {
+        m_report("the connection was open for " + std::to_string(m_limits.life.count()) +
+                 " seconds, its longest");
+        CloseAfterPeer();
     }
 
     // A line that the stream ends without a terminator counts at once, and
@@ -342,6 +374,9 @@ private:
             return;
         if (error == asio::error::eof) {
             m_ended = true;
+        } else if (error == asio::error::operation_aborted && m_lifeOver) {
+            GoOn();
+            return;
         } else if (error) {
             Fail("receiving the " + m_roles.receives + ": " + error.message());
             return;
@@ -402,7 +437,10 @@ private:
             });
     }
 
-    void Arm(Wait wait) { Arm(wait, Clock::now() + m_limits.timeout); }
+    void Arm(Wait wait)
+    {
+        Arm(wait, Clock::now() + (wait == Wait::message ? m_limits.idle : m_limits.timeout));
+    }
 
     void Arm(Wait wait, Clock::time_point deadline)
     {
@@ -460,10 +498,11 @@ private:
 
     std::string Late() const
     {
+        if (m_waiting == Wait::message)
+            return "no " + m_roles.receives + " arrived within " +
+                   std::to_string(m_limits.idle.count()) + " seconds";
         const std::string within =
             " within " + std::to_string(m_limits.timeout.count()) + " seconds";
-        if (m_waiting == Wait::message)
-            return "no " + m_roles.receives + " arrived" + within;
         if (m_waiting == Wait::restOfMessage)
             return "the " + m_roles.receives + " was not complete" + within + " of its first byte";
         return "the peer did not take the " + m_roles.sends + within;
@@ -495,6 +534,7 @@ private:
     {
         m_closed = true;
         m_deadline.cancel();
+        m_lifeEnd.cancel();
         std::error_code ignored;
         m_socket.cancel(ignored);
         m_socket.close(ignored);
@@ -502,6 +542,7 @@ private:
 
     tcp::socket m_socket;
     asio::steady_timer m_deadline;
+    asio::steady_timer m_lifeEnd;
     Wait m_waiting = Wait::message;
     Roles m_roles;
     Limits m_limits;
@@ -515,6 +556,7 @@ private:
     std::string m_replies;          // to the messages taken, not yet sent
     bool m_refused = false;         // the last of them refuses a message
     bool m_ended = false;           // the peer has shut down its sending side
+    bool m_lifeOver = false;        // the connection is to end once the replies are sent
     bool m_overdue = false;         // the deadline has passed, with bytes waiting to be read
     bool m_closed = false;
     std::string m_sending;

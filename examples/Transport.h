@@ -21,9 +21,14 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20; // without the line'
 
 // What one side allows its peer.
 struct Limits {
-    // For a whole message to arrive, from its first byte (and for that byte
-    // to come at all), and for the peer to take a message sent to it.
+    // For a whole message to arrive, from its first byte, and for the peer
+    // to take a message sent to it.
     std::chrono::seconds timeout;
+    // For the first byte of the next message to come.
+    std::chrono::seconds idle;
+    // For a connection to a server, from when it is accepted: then it ends
+    // once the replies owed are sent.
+    std::chrono::seconds life;
     // In a message received, from its first byte to its last terminator.
     std::size_t maxBytes;
 };

@@ -45,10 +45,12 @@ using Next = demo::Conversation::Next;
 // to the defaults, and so must serve's responses.
 struct Bounds {
     std::chrono::seconds timeout{10};
+    std::optional<std::chrono::seconds> idle; // the timeout unless given
+    std::chrono::seconds life{60};
     std::size_t maxItems = 65536;
     std::size_t maxBytes = std::size_t{16} << 20;
 
-    demo::Limits Limits() const { return {timeout, maxBytes}; }
+    demo::Limits Limits() const { return {timeout, idle.value_or(timeout), life, maxBytes}; }
 };
 
 constexpr std::size_t kDefaultMaxConnections = 64;
@@ -336,6 +338,8 @@ struct NumberOption {
 constexpr NumberOption kNumberOptions[] = {
     {"--port", 0, 65535, true},
     {"--timeout", 1, INT_MAX, true},
+    {"--idle", 1, INT_MAX, false},
+    {"--max-life", 1, INT_MAX, false},
     {"--max-connections", 1, INT_MAX, false},
     {"--max-items", 0, INT_MAX, false},
     {"--max-bytes", 1, SIZE_MAX, false},
@@ -345,7 +349,8 @@ void PrintUsage(std::ostream& out)
 {
     const Bounds defaults;
     out << "usage: qorm_demo [ACTION [PARAMETER...]]\n"
-           "       qorm_demo serve [--port N] [--timeout SECONDS] [--max-connections N]\n"
+           "       qorm_demo serve [--port N] [--timeout SECONDS] [--idle SECONDS]\n"
+           "                       [--max-life SECONDS] [--max-connections N]\n"
            "                       [--max-items N] [--max-bytes N]\n"
            "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]\n"
            "       qorm_demo --help\n"
@@ -367,7 +372,13 @@ void PrintUsage(std::ostream& out)
            "                       within it (default "
         << defaults.timeout.count()
         << ")\n"
-           "  --max-connections N  peers served at once; more wait to be accepted\n"
+           "  --idle SECONDS       a peer's next request must begin within this time\n"
+           "                       (default: the --timeout)\n"
+           "  --max-life SECONDS   a connection ends after this time, once the\n"
+           "                       replies owed are sent (default "
+        << defaults.life.count()
+        << ")\n"
+           "  --max-connections N  peers served at once; one more is answered ERROR\n"
            "                       (default "
         << kDefaultMaxConnections
         << ")\n"
@@ -460,11 +471,20 @@ void CheckOptionsGoWith(const Options& options, const std::string& command)
                              (option->forSend ? "serve or send" : "serve"));
 }
 
+std::chrono::seconds Seconds(unsigned long long number)
+{
+    return std::chrono::seconds(static_cast<long long>(number));
+}
+
 Bounds BoundsFrom(const Options& options)
 {
     Bounds bounds;
     if (const auto timeout = options.Number("--timeout"))
-        bounds.timeout = std::chrono::seconds(static_cast<long long>(*timeout));
+        bounds.timeout = Seconds(*timeout);
+    if (const auto idle = options.Number("--idle"))
+        bounds.idle = Seconds(*idle);
+    if (const auto life = options.Number("--max-life"))
+        bounds.life = Seconds(*life);
     bounds.maxItems = options.Number("--max-items").value_or(bounds.maxItems);
     bounds.maxBytes = options.Number("--max-bytes").value_or(bounds.maxBytes);
     return bounds;
