@@ -12,6 +12,7 @@ import concurrent.futures
 import contextlib
 import os
 import re
+import select
 import signal
 import socket
 import struct
@@ -33,6 +34,8 @@ TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
 MAX_ITEMS = 10  # --max-items, more than a trickling peer sends
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
+MAX_CONNECTIONS = 64  # serve's default --max-connections
+HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
 
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
@@ -194,7 +197,7 @@ def command_line():
         "usage: qorm_demo [ACTION [PARAMETER...]]",
         "       qorm_demo serve [--port N] [--timeout SECONDS] [--idle SECONDS]",
         "                       [--max-life SECONDS] [--max-connections N]",
-        "                       [--max-items N] [--max-bytes N]",
+        "                       [--max-items N] [--max-bytes N] [--max-held-bytes N]",
         "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]")
     check("--help: synopsis", usage.stdout[:len(synopsis)], synopsis)
     for arguments_ in [["serve", "--help"], ["send", "--help"], ["send", "--port", "1", "--help"],
@@ -755,6 +758,52 @@ def memory():
             print(f"serve's peak for a complete request of {len(request)} bytes: "
                   f"{peak >> 20} MiB above idle, {peak / len(request):.1f} times the request")
         server.stop(1)
+    # Every peer at once, each sending a request at --max-bytes until serve
+    # refuses it: --max-held-bytes bounds them all together.
+    with serving() as server:
+        idle = resident(server.process.pid, "VmRSS")
+        with contextlib.ExitStack() as held, \
+                concurrent.futures.ThreadPoolExecutor(MAX_CONNECTIONS) as pool:
+            floods = [held.enter_context(connect(server.port)) for _ in range(MAX_CONNECTIONS)]
+            list(pool.map(send_until_answered, floods, [items] * MAX_CONNECTIONS))
+            peak = resident(server.process.pid, "VmHWM") - idle
+        if not SANITIZED:
+            print(f"serve's peak while {MAX_CONNECTIONS} peers each sent up to {len(request)} "
+                  f"bytes: {peak >> 20} MiB above idle")
+            if peak > HELD_MEMORY:
+                failures.append(f"serve grew by {peak >> 20} MiB for {MAX_CONNECTIONS} peers")
+        server.stop(1)
+
+
+def send_until_answered(connection, items):
+    """Sends a request of these items line by line, until serve answers."""
+    send_all(connection, wire("configure", str(len(items))))
+    for item in items:
+        if select.select([connection], [], [], 0)[0] or not send_all(connection, wire(item)):
+            break
+
+
+def held_bytes():
+    """--max-held-bytes bounds the bytes of the requests that all peers hold
+    together: the peer whose bytes would pass it is answered ERROR, and the
+    peers that came before it are answered in full."""
+    item = "x" * (MAX_LINE // 2)
+    most = 3 * MAX_LINE + MAX_LINE // 4
+    busy = f"the server holds as many bytes of requests as it may ({most}); try again later"
+    with serving("--max-held-bytes", str(most)) as server:
+        with connect(server.port) as first, connect(server.port) as second:
+            for held in first, second:
+                send_all(held, wire("configure", "2", item))
+            time.sleep(TRICKLE)  # for serve to take them first
+            with connect(server.port) as third:
+                send_all(third, wire("configure", "5", *[item] * 5))
+                check("the peer that would pass the bound", receive(third), refusal(busy))
+            for held in first, second:
+                send_all(held, wire(item))
+                check("a peer held before it", receive(held, len(answer(item, item))),
+                      answer(item, item))
+        _, stderr = server.stop(2)
+    check("serve: stderr", stderr, [busy.encode()])
 
 
 def bad_servers():
@@ -848,7 +897,8 @@ def ports():
 
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, connection_bounds, pipelined, held_up, connections, memory, bad_servers, ports)
+PEER_CASES = (peers, deadlines, connection_bounds, pipelined, held_up, connections, held_bytes,
+              memory, bad_servers, ports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

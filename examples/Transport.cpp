@@ -142,16 +142,24 @@ std::string_view WithoutCarriageReturn(std::string_view line)
     return line;
 }
 
+// The bytes of messages that the connections of one side hold at once:
+// received, and not yet answered or refused.
+struct Budget {
+    std::size_t most;
+    std::size_t held = 0;
+};
+
 // One end of a connection. The handlers of its pending operations hold it,
 // so it lives until the last of them has run: closing it makes them all
 // complete, and each checks m_closed first.
 class Peer : public std::enable_shared_from_this<Peer> {
 public:
-    Peer(tcp::socket socket, Roles roles, Limits limits, std::unique_ptr<Conversation> conversation,
-         ErrorReport report, std::function<void()> onDestroyed = {})
+    Peer(tcp::socket socket, Roles roles, Limits limits, Budget& budget,
+         std::unique_ptr<Conversation> conversation, ErrorReport report,
+         std::function<void()> onDestroyed = {})
         : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
           m_lifeEnd(m_socket.get_executor()), m_roles(std::move(roles)), m_limits(limits),
-          m_conversation(std::move(conversation)), m_report(std::move(report)),
+          m_budget(budget), m_conversation(std::move(conversation)), m_report(std::move(report)),
           m_onDestroyed(std::move(onDestroyed))
     {
     }
@@ -161,6 +169,7 @@ public:
 
     ~Peer()
     {
+        m_budget.held -= m_held;
         if (m_onDestroyed)
             m_onDestroyed();
     }
@@ -223,6 +232,7 @@ private:
                 break;
         }
         m_received.erase(0, begin);
+        CountHeld();
         GoOn();
     }
 
@@ -354,6 +364,17 @@ private:
         m_report(fault);
         m_replies += refusal;
         m_refused = true;
+        m_conversation.reset(); // and with it the message refused
+        CountHeld();
+    }
+
+    // What this connection holds in the budget: the lines of the message
+    // taken so far and what waits to be taken, until the message is refused.
+    void CountHeld()
+    {
+        const std::size_t held = m_refused || m_closed ? 0 : m_messageBytes + m_received.size();
+        m_budget.held = m_budget.held - m_held + held;
+        m_held = held;
     }
 
     void ReadMore()
@@ -379,6 +400,13 @@ private:
             return;
         } else if (error) {
             Fail("receiving the " + m_roles.receives + ": " + error.message());
+            return;
+        }
+        CountHeld();
+        if (m_budget.held > m_budget.most) {
+            Refuse("the server holds as many bytes of requests as it may (" +
+                   std::to_string(m_budget.most) + "); try again later");
+            GoOn();
             return;
         }
         m_lastReadAt = Clock::now();
@@ -415,7 +443,7 @@ private:
     {
         std::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
-        m_received.clear();
+        m_received = {};
         Arm(Wait::peerToClose);
         DiscardUntilEnd();
     }
@@ -533,6 +561,7 @@ private:
     void Close()
     {
         m_closed = true;
+        CountHeld();
         m_deadline.cancel();
         m_lifeEnd.cancel();
         std::error_code ignored;
@@ -546,6 +575,8 @@ private:
     Wait m_waiting = Wait::message;
     Roles m_roles;
     Limits m_limits;
+    Budget& m_budget;
+    std::size_t m_held = 0; // of the budget
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
     std::function<void()> m_onDestroyed;
@@ -583,8 +614,8 @@ void RunToEnd(asio::io_context& context, const std::optional<std::string>& failu
 
 struct Server::State {
     State(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
-        : acceptor(Listen(context, port)), maxConnections(maxConnections), limits(limits),
-          report(std::move(report))
+        : budget{limits.maxHeldBytes}, acceptor(Listen(context, port)),
+          maxConnections(maxConnections), limits(limits), report(std::move(report))
     {
     }
 
@@ -615,18 +646,19 @@ struct Server::State {
     {
         if (open < maxConnections) {
             ++open;
-            std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report,
-                                   [this] { --open; })
+            std::make_shared<Peer>(std::move(socket), Answering(), limits, budget, answering(),
+                                   report, [this] { --open; })
                 ->Answer();
         } else if (refusing < maxConnections) {
             ++refusing;
-            std::make_shared<Peer>(std::move(socket), Answering(), limits, answering(), report,
-                                   [this] { --refusing; })
+            std::make_shared<Peer>(std::move(socket), Answering(), limits, budget, answering(),
+                                   report, [this] { --refusing; })
                 ->RefuseAll("the server is busy (--max-connections " +
                             std::to_string(maxConnections) + "); try again later");
         }
     }
 
+    Budget budget; // outlives the connections, which the context holds
     asio::io_context context;
     tcp::acceptor acceptor;
     asio::steady_timer retry{context};
@@ -668,9 +700,10 @@ void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering
 void Ask(std::uint16_t port, Limits limits, std::string request,
          std::unique_ptr<Conversation> asking)
 {
+    Budget budget{limits.maxHeldBytes};
     asio::io_context context;
     std::optional<std::string> failure;
-    std::make_shared<Peer>(ConnectWithin(context, port, limits.timeout), Asking(), limits,
+    std::make_shared<Peer>(ConnectWithin(context, port, limits.timeout), Asking(), limits, budget,
                            std::move(asking), KeepFirst(failure))
         ->Ask(std::move(request));
     RunToEnd(context, failure);
@@ -679,16 +712,17 @@ void Ask(std::uint16_t port, Limits limits, std::string request,
 void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversation> asking,
                   std::unique_ptr<Conversation> answering)
 {
+    Budget budget{limits.maxHeldBytes};
     asio::io_context context;
     tcp::acceptor acceptor = Listen(context, 0);
     // The system completes a loopback connection to a listening socket
     // without waiting for accept, so one thread can open both ends.
     tcp::socket askingEnd = Connect(context, acceptor.local_endpoint().port());
     std::optional<std::string> failure;
-    std::make_shared<Peer>(acceptor.accept(), Answering(), limits, std::move(answering),
+    std::make_shared<Peer>(acceptor.accept(), Answering(), limits, budget, std::move(answering),
                            KeepFirst(failure))
         ->Answer();
-    std::make_shared<Peer>(std::move(askingEnd), Asking(), limits, std::move(asking),
+    std::make_shared<Peer>(std::move(askingEnd), Asking(), limits, budget, std::move(asking),
                            KeepFirst(failure))
         ->Ask(std::move(request));
     RunToEnd(context, failure);

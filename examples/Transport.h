@@ -31,6 +31,9 @@ struct Limits {
     std::chrono::seconds life;
     // In a message received, from its first byte to its last terminator.
     std::size_t maxBytes;
+    // In the messages that all the side's connections hold at once, from
+    // their first bytes until they are answered.
+    std::size_t maxHeldBytes;
 };
 
 // The side of one connection that makes sense of the lines: the transport

@@ -49,8 +49,12 @@ struct Bounds {
     std::chrono::seconds life{60};
     std::size_t maxItems = 65536;
     std::size_t maxBytes = std::size_t{16} << 20;
+    std::size_t maxHeldBytes = std::size_t{32} << 20;
 
-    demo::Limits Limits() const { return {timeout, idle.value_or(timeout), life, maxBytes}; }
+    demo::Limits Limits() const
+    {
+        return {timeout, idle.value_or(timeout), life, maxBytes, maxHeldBytes};
+    }
 };
 
 constexpr std::size_t kDefaultMaxConnections = 64;
@@ -343,6 +347,7 @@ constexpr NumberOption kNumberOptions[] = {
     {"--max-connections", 1, INT_MAX, false},
     {"--max-items", 0, INT_MAX, false},
     {"--max-bytes", 1, SIZE_MAX, false},
+    {"--max-held-bytes", 1, SIZE_MAX, false},
 };
 
 void PrintUsage(std::ostream& out)
@@ -351,7 +356,7 @@ void PrintUsage(std::ostream& out)
     out << "usage: qorm_demo [ACTION [PARAMETER...]]\n"
            "       qorm_demo serve [--port N] [--timeout SECONDS] [--idle SECONDS]\n"
            "                       [--max-life SECONDS] [--max-connections N]\n"
-           "                       [--max-items N] [--max-bytes N]\n"
+           "                       [--max-items N] [--max-bytes N] [--max-held-bytes N]\n"
            "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]\n"
            "       qorm_demo --help\n"
            "\n"
@@ -388,6 +393,11 @@ void PrintUsage(std::ostream& out)
            "  --max-bytes N        bytes in a request, line ends included (default\n"
            "                       "
         << defaults.maxBytes
+        << ")\n"
+           "  --max-held-bytes N   bytes of the requests of all peers together that\n"
+           "                       are not yet answered; one more is answered ERROR\n"
+           "                       (default "
+        << defaults.maxHeldBytes
         << ")\n"
            "\n"
            "A line received holds "
@@ -487,6 +497,7 @@ Bounds BoundsFrom(const Options& options)
         bounds.life = Seconds(*life);
     bounds.maxItems = options.Number("--max-items").value_or(bounds.maxItems);
     bounds.maxBytes = options.Number("--max-bytes").value_or(bounds.maxBytes);
+    bounds.maxHeldBytes = options.Number("--max-held-bytes").value_or(bounds.maxHeldBytes);
     return bounds;
 }
 
