@@ -32,7 +32,13 @@ wine=/usr/lib/wine/wine64
 # first one creates the prefix alone; the programs then run side by side.
 # The background processes must not inherit the lock (-o), or the next run
 # would wait for them to end.
+# Now and then wineboot exits with status 1 for no reason it gives (seen
+# twice in many hundred runs), which would put the report below in the
+# program's output: it gets a second try first.
 mkdir -p "$(dirname "$WINEPREFIX")"
-flock -o "$WINEPREFIX.lock" "$wine" wineboot </dev/null >/dev/null 2>&1 ||
+boot() {
+    flock -o "$WINEPREFIX.lock" "$wine" wineboot </dev/null >/dev/null 2>&1
+}
+boot || boot ||
     echo "wine-run.sh: wineboot exited with status $?; running the program anyway" >&2
 exec "$wine" "$@"
