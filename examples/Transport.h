@@ -1,6 +1,7 @@
 // The demo's plumbing: TCP connections on 127.0.0.1 that carry lines of
 // wide text as UTF-8 ending in CR LF, with bounds on a line, on a whole
-// message and on how long a peer may keep the other side waiting. All the
+// message, on what all the connections hold together and on how long a
+// peer may keep the other side waiting or a connection last. All the
 // connections of a process share one Asio io_context, each a chain of
 // asynchronous operations, so an idle, slow or stalled peer costs the
 // others nothing.
