@@ -31,6 +31,7 @@ TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
 MAX_ITEMS = 10  # --max-items, more than a trickling peer sends
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
+SHOWN = 1024  # characters of a message's text that the demo prints before it cuts
 
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
@@ -68,14 +69,29 @@ def refusal(fault):
     return wire("ERROR", "1", fault)
 
 
+# An escape in printed text, or a backslash doubled: either shows one character.
+ESCAPE = re.compile(r"\\(?:\\|x[0-9a-f]{2}|u[0-9a-f]{4}|U[0-9a-f]{8})")
+SHOWN_PREFIX = re.compile(rf"(?:{ESCAPE.pattern}|.){{0,{SHOWN}}}", re.S)
+
+
+def cut(text):
+    """A message's text as printed, from all of it as escaped: its first
+    SHOWN characters and the count of the rest."""
+    kept = SHOWN_PREFIX.match(text)[0]
+    rest = text[len(kept):]
+    return kept + (f"\\...[{len(ESCAPE.sub('.', rest))} more]" if rest else "")
+
+
 def request_text(action, *parameters):
-    return (f"action: {action} parameterCount: {len(parameters)} parameters: " +
-            "".join(" | " + p for p in parameters))
+    """What the demo prints of a request; escapes in the parameters are
+    given as printed."""
+    return cut(f"action: {action} parameterCount: {len(parameters)} parameters: " +
+               "".join(" | " + p for p in parameters))
 
 
 def response_text(*parameters):
-    return (f"status: OK resultCount: {len(parameters)} results: " +
-            "".join(" | applied " + p for p in parameters))
+    return cut(f"status: OK resultCount: {len(parameters)} results: " +
+               "".join(" | applied " + p for p in parameters))
 
 
 def printed(*lines):
@@ -118,13 +134,13 @@ def arguments():
     # The first and last code points of each UTF-8 length, and those next to
     # the surrogate range; and a parameter longer than one read of the
     # receiving side, so it arrives in pieces, some of them cutting a
-    # character in two.
+    # character in two (the printed texts cut it).
     edges = "\u0080\u07ff\u0800\ud7ff\ue000\uffff\U00010000\U0010ffff"
     parameters = ["héllo", "clef=𝄞", f"edges=[{edges}]", "long=" + "é€𝄞" * 2000]
     # U+0080, the first of the edges, is a C1 control, which is printed escaped.
-    expected = exchanged("enable", *parameters).replace("[\u0080".encode(), b"[\\x80")
+    shown = [p.replace("\u0080", r"\x80") for p in parameters]
     check_run("action and parameters from the command line", run_demo("enable", *parameters),
-              0, expected, b"")
+              0, exchanged("enable", *shown), b"")
 
 
 def invalid_utf8():
@@ -218,6 +234,12 @@ WIDE_PAST_LIMIT = WIDE_AT_LIMIT + "é"
 # and a backslash, which the escapes must not be mistaken for.
 CONTROLS = "a\x01\x1b]0;title\x07\rfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
 CONTROLS_SHOWN = r"a\x01\x1b]0;title\x07\x0dfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
+# Each character printed as an escape four characters long, and echoed in
+# a line at the limit.
+ESCAPED_AT_LIMIT = "\x01" * (MAX_LINE - len("applied "))
+# Characters of each UTF-8 length, many reads long, so that reads cut some
+# of them in two.
+EACH_LENGTH = "é€𝄞" * 30000
 # A response larger than the buffers on its way (4 MiB on Linux), and small
 # enough for a slow build to make at once.
 LARGE = ["x" * (MAX_LINE - 8)] * 5
@@ -274,6 +296,11 @@ PEERS = [
     Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
          answer("\0" + CONTROLS),
          printed=(request_text("configure", r"\x00" + CONTROLS_SHOWN),)),
+    Peer("a line at the limit, each character escaped", "sends", START + wire(ESCAPED_AT_LIMIT),
+         answer(ESCAPED_AT_LIMIT),
+         printed=(request_text("configure", r"\x01" * len(ESCAPED_AT_LIMIT)),)),
+    Peer("a line of characters of each UTF-8 length", "sends", START + wire(EACH_LENGTH),
+         answer(EACH_LENGTH), printed=(request_text("configure", EACH_LENGTH),)),
     *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
            START + wire(line), refusal(RESPONSE_TOO_LONG),
            printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),

@@ -15,18 +15,17 @@
 #include <qorm/SocketPortConfigRequest.h>
 #include <qorm/SocketPortConfigResponse.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,52 +62,99 @@ bool IsBlank(const std::wstring& text)
     return !SocketPortConfigRequest().OnDataLineReady(text);
 }
 
-// A peer's text must not act on the operator's terminal: C0 and C1
-// controls and DEL could set its title or clear it, and a CR overwrite what
-// was printed; the bidirectional overrides could show it reversed.
-bool ActsOnTerminal(wchar_t c)
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// `\x1b` for a control, `\u202e` for an override, and `\\` for a backslash,
-// so that a peer cannot forge an escape.
-std::string Escape(wchar_t c)
-{
-    if (c == L'\\')
-        return "\\\\";
-    std::ostringstream escape;
-    escape << std::hex << std::setfill('0');
-    if (c <= 0xff)
-        escape << "\\x" << std::setw(2);
-    else
-        escape << "\\u" << std::setw(4);
-    escape << static_cast<unsigned>(c);
-    return escape.str();
-}
-
-// Flushed at once: whoever reads a server's output reads it while it runs.
-// Written straight to the stream, so a long text is not copied once more.
-void PrintLine(const std::wstring& text)
-{
-    const std::wstring_view view(text);
-    std::size_t shownAsIs = 0; // where the text that needs no escape begins
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        if (!ActsOnTerminal(view[i]) && view[i] != L'\\')
-            continue;
-        demo::WriteUtf8(view.substr(shownAsIs, i - shownAsIs),
-                        std::ostreambuf_iterator<char>(std::cout));
-        std::cout << Escape(view[i]);
-        shownAsIs = i + 1;
-    }
-    demo::WriteUtf8(view.substr(shownAsIs), std::ostreambuf_iterator<char>(std::cout));
-    std::cout << std::endl;
-}
-
 std::wstring Widen(const std::string& ascii)
 {
     return {ascii.begin(), ascii.end()};
+}
+
+// ---------------------------------------------------------------- Shown text
+
+// What a request's or response's debug text shows of it: a line for the
+// operator, which must be cheap to make and to print, however long the
+// message. A peer's text must not act on the terminal: the controls (C0,
+// DEL, C1) could set its title or clear it, and a CR overwrite what was
+// printed; the bidirectional overrides could show it reversed. These are
+// printed as escapes, `\x1b` or `\u202e`, and a backslash doubled, so
+// that a peer cannot forge one.
+
+// Characters of the debug text shown before the cut.
+constexpr std::size_t kShownCharacters = 1024;
+
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// The controls, and the bidirectional overrides and isolates, sorted.
+constexpr CodePointRange kEscaped[] = {
+    {0x0000, 0x001f},
+    {0x007f, 0x009f},
+    {0x202a, 0x202e},
+    {0x2066, 0x2069},
+};
+
+bool IsEscaped(char32_t c)
+{
+    const auto* after = std::upper_bound(
+        std::begin(kEscaped), std::end(kEscaped), c,
+        [](char32_t code, const CodePointRange& range) { return code < range.first; });
+    return after != std::begin(kEscaped) && c <= std::prev(after)->last;
+}
+
+// The code point at `text[at]`, which on Windows may be a surrogate pair;
+// moves `at` past it.
+char32_t TakeCodePoint(std::wstring_view text, std::size_t& at)
+{
+    const auto unit = static_cast<char32_t>(text[at++]);
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (unit >= 0xd800 && unit <= 0xdbff && at < text.size()) {
+            const auto low = static_cast<char32_t>(text[at]);
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                ++at;
+                return 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            }
+        }
+    }
+    return unit;
+}
+
+std::size_t CountCodePoints(std::wstring_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count)
+        TakeCodePoint(text, at);
+    return count;
+}
+
+void AppendEscape(char32_t c, std::string& shown)
+{
+    const auto [letter, digits] = c <= 0xff ? std::pair('x', 2) : std::pair('u', 4);
+    shown += '\\';
+    shown += letter;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        shown += "0123456789abcdef"[(c >> shift) & 0xf];
+}
+
+// The debug text as printed: escaped, and cut after kShownCharacters
+// characters, never within a surrogate pair or an escape. What is left
+// out is counted after a single backslash, which peer text, its
+// backslashes doubled, cannot bring.
+std::string Shown(std::wstring_view text)
+{
+    std::string shown;
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < kShownCharacters; ++count) {
+        const char32_t c = TakeCodePoint(text, at);
+        if (c == U'\\')
+            shown += "\\\\";
+        else if (IsEscaped(c))
+            AppendEscape(c, shown);
+        else
+            utf8::append(c, std::back_inserter(shown));
+    }
+    if (at < text.size())
+        shown += "\\...[" + std::to_string(CountCodePoints(text.substr(at))) + " more]";
+    return shown;
 }
 
 // ---------------------------------------------------------------- Messages
@@ -232,6 +278,12 @@ std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
     return bytes;
 }
 
+// Flushed at once: whoever reads a server's output reads it while it runs.
+template <typename Message> void Print(const Message& message)
+{
+    std::cout << Shown(message.GetStringForDebug()) << std::endl;
+}
+
 // Prints each request that arrives and answers it, until the peer ends the
 // connection.
 class Answering : public demo::Conversation {
@@ -247,7 +299,7 @@ public:
         }
         if (progress == Progress::more)
             return Next::moreLines;
-        PrintLine(m_request.Get().GetStringForDebug());
+        Print(m_request.Get());
         const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
         reply = ReplyBytes(lines, m_bounds.maxBytes);
         return Next::nextMessage;
@@ -276,7 +328,7 @@ public:
             throw std::runtime_error(RefusedCountLine("response"));
         if (progress == Progress::more)
             return Next::moreLines;
-        PrintLine(m_response.Get().GetStringForDebug());
+        Print(m_response.Get());
         return Next::end;
     }
 
@@ -385,7 +437,11 @@ void PrintUsage(std::ostream& out)
            "\n"
            "Printed text shows control characters (C0, DEL, C1) and bidirectional\n"
            "overrides (U+202A..U+202E, U+2066..U+2069) escaped, as \\x1b or \\u202e,\n"
-           "and a backslash doubled; what goes on the wire is unchanged.\n";
+           "and a backslash doubled. A message's text is cut after "
+        << kShownCharacters
+        << "\n"
+           "characters, with \\...[N more] for the rest. What goes on the wire is\n"
+           "unchanged.\n";
 }
 
 bool IsOption(const std::string& argument)
