@@ -17,6 +17,7 @@ import subprocess
 import sys
 import threading
 import time
+import unicodedata
 from typing import NamedTuple
 
 WAIT = 60  # seconds, for anything a case waits on; only a fault takes that long
@@ -234,6 +235,35 @@ WIDE_PAST_LIMIT = WIDE_AT_LIMIT + "é"
 # and a backslash, which the escapes must not be mistaken for.
 CONTROLS = "a\x01\x1b]0;title\x07\rfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
 CONTROLS_SHOWN = r"a\x01\x1b]0;title\x07\x0dfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
+
+
+def escaped(code):
+    """A code point as the demo prints it escaped."""
+    return (rf"\x{code:02x}" if code <= 0xff else rf"\u{code:04x}" if code <= 0xffff
+            else rf"\U{code:08x}")
+
+
+def ends_of_runs(categories):
+    """The first and last code point of each run of one of these general
+    categories, by Python's Unicode database."""
+    runs = []
+    for code in range(sys.maxunicode + 1):
+        category = unicodedata.category(chr(code))
+        if category not in categories:
+            continue
+        if runs and runs[-1][1] == code - 1 and runs[-1][2] == category:
+            runs[-1][1] = code
+        else:
+            runs.append([code, code, category])
+    return sorted({code for first, last, _ in runs for code in (first, last)})
+
+
+# Characters that can hide or fake what is shown: the format characters,
+# invisible or reordering the line (U+200B in `port=50\u200b20`, or the
+# tag characters beyond the BMP), and the line and paragraph separators,
+# which a reader of the log by lines would take for its end.
+FORMATS = "".join(map(chr, ends_of_runs({"Cf", "Zl", "Zp"})))
+FORMATS_SHOWN = "".join(escaped(ord(c)) for c in FORMATS)
 # Each character printed as an escape four characters long, and echoed in
 # a line at the limit.
 ESCAPED_AT_LIMIT = "\x01" * (MAX_LINE - len("applied "))
@@ -301,6 +331,15 @@ PEERS = [
          printed=(request_text("configure", r"\x01" * len(ESCAPED_AT_LIMIT)),)),
     Peer("a line of characters of each UTF-8 length", "sends", START + wire(EACH_LENGTH),
          answer(EACH_LENGTH), printed=(request_text("configure", EACH_LENGTH),)),
+    Peer("format characters and separators", "sends", START + wire(f"a{FORMATS}b"),
+         answer(f"a{FORMATS}b"), printed=(request_text("configure", f"a{FORMATS_SHOWN}b"),)),
+    # Items `a | b`, `c` would show as `a`, `b | c` do, were their bars shown
+    # as they are. In the action, before the items, a bar is no separator.
+    Peer("bars within items", "sends",
+         wire("set|get", "2", "a | b", "c", "set|get", "3", "a", "b | c", "|"),
+         answer("a | b", "c") + answer("a", "b | c", "|"),
+         printed=(request_text("set|get", r"a \x7c b", "c"),
+                  request_text("set|get", "a", r"b \x7c c", r"\x7c"))),
     *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
            START + wire(line), refusal(RESPONSE_TOO_LONG),
            printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),
