@@ -459,10 +459,16 @@ def play_all(peers, server, **options):
 # ---------------------------------------------------------------- The server
 
 class Server:
-    """qorm_demo serve, and what it prints, each line with when it came."""
+    """qorm_demo serve, and what it prints, each line with when it came. Its
+    stdout is read from `stdout`, and after the port only while `reading`
+    is set."""
 
-    def __init__(self, process):
+    def __init__(self, process, stdout, reading):
         self.process = process
+        self.streams = {"stdout": stdout, "stderr": process.stderr}
+        self.reading = threading.Event()
+        if reading:
+            self.reading.set()
         self.lines = {"stdout": [], "stderr": []}
         self.printed = threading.Condition()
         self.readers = [threading.Thread(target=self._read, args=(name,), daemon=True)
@@ -478,10 +484,12 @@ class Server:
     ended = False  # a reader has seen the end of its stream
 
     def _read(self, name):
-        for line in getattr(self.process, name):
+        for line in self.streams[name]:
             with self.printed:
                 self.lines[name].append((time.monotonic(), line.removesuffix(NEWLINE)))
                 self.printed.notify_all()
+            if name == "stdout":
+                self.reading.wait(WAIT)
         with self.printed:
             self.ended = True
             self.printed.notify_all()
@@ -515,15 +523,23 @@ class Server:
 
 
 @contextlib.contextmanager
-def serving(*options):
+def serving(*options, head=False, reading=True):
+    """serve with these options. With `head` its stdout goes to `head -n 1`,
+    which reads the port and ends, as an operator's script might."""
     process = subprocess.Popen(demo_command("serve", *options), stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
+    head = head and subprocess.Popen(["head", "-n", "1"], stdin=process.stdout,
+                                     stdout=subprocess.PIPE)
+    if head:
+        process.stdout.close()  # head is its one reader
     try:
-        yield Server(process)
+        yield Server(process, head.stdout if head else process.stdout, reading)
     finally:
         if process.poll() is None:
             process.kill()
         process.wait(WAIT)
+        if head:
+            head.wait(WAIT)
 
 
 def check_served(label, server, peers, late_reports=True):
@@ -613,10 +629,74 @@ def connections():
     check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
 
 
-def exchange(port, data):
+def closed_output():
+    """serve goes on when the reader of its stdout has gone, as `serve |
+    head -n 1` does once it has the port: each request is answered, and the
+    first write that fails is reported, once."""
+    with serving(head=True) as server:
+        server._wait(lambda: server.ended, "stdout")  # head has taken the port and ended
+        for attempt in range(3):
+            check(f"request {attempt + 1} with stdout closed",
+                  exchange(server.port, wire("status", "0")), answer())
+        stdout, stderr = server.stop(0)
+    check("serve: stdout", stdout, [])
+    report = b"cannot write to standard output: "
+    if not (len(stderr) == 1 and stderr[0].startswith(report)):
+        failures.append(f"serve: stderr {stderr!r} is not one line beginning {report!r}")
+
+
+def slow_output():
+    """A reader of serve's stdout that falls behind costs it lines, and no
+    peer its answer: printing does not hold serve's one thread. Where lines
+    are missing, a line says how many, once the reader has caught up."""
+    # The requests of each connection: the texts of the first eight are more
+    # than serve keeps for a reader; the one after them comes to a server
+    # whose reader has fallen behind, and the rest while it catches up.
+    sizes = [50] * 8 + [1] + [50] * 4
+    # Numbered, so that their texts tell apart; each character after the
+    # number is printed four characters long.
+    items = [f"{number:04}" + "\x01" * 1000 for number in range(sum(sizes))]
+    numbers = {request_text("configure", item.replace("\x01", r"\x01")).encode(): number
+               for number, item in enumerate(items)}
+    note = re.compile(rb"(\d+) lines left out: standard output fell behind")
+    with serving("--timeout", str(LONG_TIMEOUT), reading=False) as server:
+        first = 0
+        for size in sizes:
+            sent = items[first:first + size]
+            first += size
+            check(f"requests {first - size} to {first - 1}",
+                  exchange(server.port, b"".join(wire("configure", "1", item) for item in sent),
+                           timeout=LONG_TIMEOUT / 2), b"".join(answer(item) for item in sent))
+            if size == 1:
+                server.reading.set()
+
+        def walk():
+            """The requests printed or told as left out, in order, and the
+            lines out of place: neither, or a request after a gap that no
+            line before it told."""
+            accounted, told, wrong = 0, 0, []
+            for _, line in server.lines["stdout"][1:]:
+                if n := note.fullmatch(line):
+                    told += int(n[1])
+                elif numbers.get(line) == accounted + told:
+                    accounted, told = numbers[line] + 1, 0
+                else:
+                    wrong.append(line[:60])
+            return accounted + told, wrong
+
+        server._wait(lambda: walk() != (0, []) and (walk()[0] == len(items) or walk()[1]),
+                     "stdout")
+        check("requests printed or told as left out, lines out of place", walk(),
+              (len(items), []))
+        check("lines left out", any(note.fullmatch(line) for _, line in server.lines["stdout"]),
+              True)
+        check("serve: stderr", server.stop(0)[1], [])
+
+
+def exchange(port, data, timeout=WAIT):
     """Sends `data`, shuts down sending, and returns what the server sends
-    back until it closes the connection."""
-    with connect(port) as connection:
+    back until it closes the connection, or `timeout` passes."""
+    with connect(port, timeout=timeout) as connection:
         send_all(connection, data)
         connection.shutdown(socket.SHUT_WR)
         return receive(connection)
@@ -752,7 +832,8 @@ def ports():
 
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, connections, memory, bad_servers, ports)
+PEER_CASES = (peers, deadlines, connections, memory, bad_servers, ports, closed_output,
+              slow_output)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

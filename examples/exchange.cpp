@@ -7,8 +7,10 @@
 //   qorm_demo send --port N ACTION [PARAMETER...]  asks a server once
 //
 // This file is the library's part: building the messages, feeding them the
-// lines that arrive and reading them. Transport.h carries the lines.
+// lines that arrive and reading them. Transport.h carries the lines, and
+// Output.h prints, on a thread of its own.
 
+#include "Output.h"
 #include "Transport.h"
 #include "Utf8.h"
 
@@ -31,6 +33,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#  include <csignal> // SIGPIPE; Windows has none
+#endif
 
 namespace {
 
@@ -322,17 +328,16 @@ std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
     return bytes;
 }
 
-// Flushed at once: whoever reads a server's output reads it while it runs.
-template <typename Message> void Print(const Message& message)
+template <typename Message> void Print(demo::Output& output, const Message& message)
 {
-    std::cout << Shown(message.GetStringForDebug(), Items(message)) << std::endl;
+    output.Print(demo::Stream::out, Shown(message.GetStringForDebug(), Items(message)));
 }
 
 // Prints each request that arrives and answers it, until the peer ends the
 // connection.
 class Answering : public demo::Conversation {
 public:
-    explicit Answering(const Bounds& bounds) : m_bounds(bounds) {}
+    Answering(const Bounds& bounds, demo::Output& output) : m_bounds(bounds), m_output(output) {}
 
     Next TakeLine(const std::wstring& line, std::string& reply) override
     {
@@ -343,7 +348,7 @@ public:
         }
         if (progress == Progress::more)
             return Next::moreLines;
-        Print(m_request.Get());
+        Print(m_output, m_request.Get());
         const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
         reply = ReplyBytes(lines, m_bounds.maxBytes);
         return Next::nextMessage;
@@ -359,12 +364,15 @@ private:
     using Progress = Receiving<SocketPortConfigRequest>::Progress;
 
     Bounds m_bounds;
+    demo::Output& m_output;
     Receiving<SocketPortConfigRequest> m_request;
 };
 
 // Prints the response to the request sent.
 class Asking : public demo::Conversation {
 public:
+    explicit Asking(demo::Output& output) : m_output(output) {}
+
     Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
     {
         const auto progress = m_response.Take(line, Bounds().maxItems);
@@ -372,7 +380,7 @@ public:
             throw std::runtime_error(RefusedCountLine("response"));
         if (progress == Progress::more)
             return Next::moreLines;
-        Print(m_response.Get());
+        Print(m_output, m_response.Get());
         return Next::end;
     }
 
@@ -381,33 +389,41 @@ public:
 private:
     using Progress = Receiving<SocketPortConfigResponse>::Progress;
 
+    demo::Output& m_output;
     Receiving<SocketPortConfigResponse> m_response;
 };
 
 // ---------------------------------------------------------------- Commands
 
+// For what goes wrong before serving begins or after the exchange has
+// ended, when nothing else is printing.
 void ReportError(const std::string& message)
 {
-    std::cerr << "qorm_demo: error: " << message << std::endl;
+    std::cerr << demo::ErrorLine(message) << std::endl;
 }
 
 [[noreturn]] void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds)
 {
-    demo::Server server(port, maxConnections, bounds.Limits(), ReportError);
-    std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
-    server.Run([bounds] { return std::make_unique<Answering>(bounds); });
+    demo::Output output;
+    demo::Server server(port, maxConnections, bounds.Limits(),
+                        [&output](const std::string& message) { output.Report(message); });
+    output.Print(demo::Stream::out, "listening on 127.0.0.1:" + std::to_string(server.Port()));
+    server.Run([bounds, &output] { return std::make_unique<Answering>(bounds, output); });
 }
 
 void Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
 {
-    demo::Ask(port, bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>());
+    demo::Output output;
+    demo::Ask(port, bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>(output));
 }
 
 void ExchangeInProcess(const SocketPortConfigRequest& request)
 {
     const Bounds bounds;
-    demo::AskInProcess(bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>(),
-                       std::make_unique<Answering>(bounds));
+    demo::Output output;
+    demo::AskInProcess(bounds.Limits(), WireBytes(LinesOf(request)),
+                       std::make_unique<Asking>(output),
+                       std::make_unique<Answering>(bounds, output));
 }
 
 // ---------------------------------------------------------------- Command line
@@ -639,7 +655,7 @@ int RunReportingErrors(const std::function<std::vector<std::string>()>& readArgu
     try {
         return Run(readArguments());
     } catch (const UsageError& e) {
-        std::cerr << "qorm_demo: error: " << e.what() << '\n';
+        std::cerr << demo::ErrorLine(e.what()) << '\n';
         PrintUsage(std::cerr);
         return 2;
     } catch (const std::exception& e) {
@@ -675,6 +691,9 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
+    // A reader that closes standard output must not end a server that
+    // still has peers; the write fails instead, and is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     return RunReportingErrors(
         [argc, argv] { return std::vector<std::string>(argv + 1, argv + argc); });
 }
