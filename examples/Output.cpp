@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,10 @@ namespace {
 // How far the reader may fall behind before lines are left out: some
 // hundreds of the longest request texts.
 constexpr std::size_t kQueueBytes = std::size_t{1} << 20;
+
+// The same report is printed this many times in a second at most.
+constexpr std::size_t kReportsPerSecond = 10;
+constexpr std::chrono::seconds kReportWindow{1};
 
 constexpr Stream kStreams[] = {Stream::out, Stream::error};
 
@@ -51,18 +56,52 @@ Output::~Output()
     m_printing.join();
 }
 
+// The printing thread waits only with nothing to do, so it is woken only
+// for the first line of a batch.
 void Output::Print(Stream stream, std::string line)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(m_mutex);
+        wake = m_queue.empty();
         Queue(stream, std::move(line));
     }
-    m_changed.notify_one();
+    if (wake)
+        m_changed.notify_one();
 }
 
 void Output::Report(const std::string& message)
 {
-    Print(Stream::error, ErrorLine(message));
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        wake = m_queue.empty();
+        Repeats& repeats = RepeatsOf(message);
+        if (repeats.printed < kReportsPerSecond) {
+            ++repeats.printed;
+            Queue(Stream::error, ErrorLine(message));
+        } else if (++repeats.leftOut == 1) {
+            wake = true; // the end of the second is now due a summary
+        }
+    }
+    if (wake)
+        m_changed.notify_one();
+}
+
+// The reports of the message in the second from its first, once any
+// second that is up has been summed up.
+Output::Repeats& Output::RepeatsOf(const std::string& message)
+{
+    const Clock::time_point now = Clock::now();
+    const auto [entry, first] = m_repeats.try_emplace(message);
+    Repeats& repeats = entry->second;
+    if (!first && now >= repeats.end) {
+        QueueSummary(message, repeats);
+        repeats = {};
+    }
+    if (repeats.printed == 0)
+        repeats.end = now + kReportWindow;
+    return repeats;
 }
 
 // The lines left out since the last one queued are told before the next.
@@ -84,9 +123,51 @@ void Output::QueueGapNote(Stream stream)
         m_queue.push_back({stream, GapNote(stream, std::exchange(leftOut, 0))});
 }
 
+void Output::QueueSummary(const std::string& message, const Repeats& repeats)
+{
+    if (repeats.leftOut > 0)
+        Queue(Stream::error,
+              ErrorLine(message + " (" + std::to_string(repeats.leftOut) + " more times)"));
+}
+
+// Ends the seconds that are up, or all of them.
+void Output::EndRepeats(bool all)
+{
+    const Clock::time_point now = Clock::now();
+    for (auto entry = m_repeats.begin(); entry != m_repeats.end();) {
+        if (!all && now < entry->second.end) {
+            ++entry;
+            continue;
+        }
+        QueueSummary(entry->first, entry->second);
+        entry = m_repeats.erase(entry);
+    }
+}
+
+std::optional<Output::Clock::time_point> Output::NextSummary() const
+{
+    std::optional<Clock::time_point> next;
+    for (const auto& [message, repeats] : m_repeats)
+        if (repeats.leftOut > 0 && (!next || repeats.end < *next))
+            next = repeats.end;
+    return next;
+}
+
 bool Output::Ready() const
 {
-    return m_ending || !m_queue.empty() || m_leftOut[0] > 0 || m_leftOut[1] > 0;
+    const std::optional<Clock::time_point> summary = NextSummary();
+    return m_ending || !m_queue.empty() || m_leftOut[0] > 0 || m_leftOut[1] > 0 ||
+           (summary && *summary <= Clock::now());
+}
+
+void Output::WaitUntilReady(std::unique_lock<std::mutex>& lock)
+{
+    while (!Ready()) {
+        if (const std::optional<Clock::time_point> summary = NextSummary())
+            m_changed.wait_until(lock, *summary);
+        else
+            m_changed.wait(lock);
+    }
 }
 
 // The thread that owns the two streams. Lines are taken from the queue a
@@ -95,7 +176,8 @@ void Output::PrintQueued()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return Ready(); });
+        WaitUntilReady(lock);
+        EndRepeats(m_ending);
         if (m_queue.empty())
             for (const Stream stream : kStreams)
                 QueueGapNote(stream);

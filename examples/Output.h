@@ -10,11 +10,14 @@
 #ifndef QORM_DEMO_OUTPUT_H
 #define QORM_DEMO_OUTPUT_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,19 +39,36 @@ public:
     // Queues a line, without its terminator. Never waits on the reader.
     void Print(Stream stream, std::string line);
 
-    // Prints ErrorLine(message) on standard error.
+    // Prints ErrorLine(message) on standard error, though only a few times
+    // a second for the same message: a hundred peers that fail at once
+    // would bury everything else. The rest are counted, and the count is
+    // printed when the second is up.
     void Report(const std::string& message);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Line {
         Stream stream;
         std::string text;
     };
 
+    // The reports of one message in the second from its first.
+    struct Repeats {
+        Clock::time_point end;
+        std::size_t printed = 0;
+        std::size_t leftOut = 0;
+    };
+
     // With the mutex held.
     void Queue(Stream stream, std::string text);
     void QueueGapNote(Stream stream);
+    Repeats& RepeatsOf(const std::string& message);
+    void QueueSummary(const std::string& message, const Repeats& repeats);
+    void EndRepeats(bool all);
+    std::optional<Clock::time_point> NextSummary() const;
     bool Ready() const;
+    void WaitUntilReady(std::unique_lock<std::mutex>& lock);
 
     // On the printing thread.
     void PrintQueued();
@@ -60,6 +80,7 @@ private:
     std::deque<Line> m_queue;
     std::size_t m_queuedBytes = 0;
     std::size_t m_leftOut[2] = {}; // lines of each stream dropped since the last one queued
+    std::map<std::string, Repeats> m_repeats;
     bool m_ending = false;
     bool m_outFailed = false; // only the printing thread touches it
     std::thread m_printing;   // last: it starts once the rest is ready

@@ -693,6 +693,34 @@ def slow_output():
         check("serve: stderr", server.stop(0)[1], [])
 
 
+def repeated_reports():
+    """Peers that fail alike are reported ten times a second at most; the
+    rest are counted, and the count is reported when the second is up."""
+    fault = "the request holds a line that is not valid UTF-8".encode()
+    bad = [Peer("bad", "sends", START + INVALID_UTF8[0] + b"\r\n")] * 60
+    summary = re.compile(re.escape(fault) + rb" \((\d+) more times\)")
+
+    def reports():
+        return [text.removeprefix(b"qorm_demo: error: ") for _, text in server.lines["stderr"]]
+
+    def told():
+        """The faults reported or counted, and the reports of anything else."""
+        summaries = [int(n[1]) for n in map(summary.fullmatch, reports()) if n]
+        return (reports().count(fault) + sum(summaries),
+                len(reports()) - reports().count(fault) - len(summaries))
+
+    with serving() as server:
+        play_all(bad, server)
+        server._wait(lambda: told() != (0, 0) and (told()[0] == len(bad) or told()[1]), "stderr")
+        server.stop(0)
+    check("faults reported or counted, reports of anything else", told(), (len(bad), 0))
+    in_a_row = longest = 0
+    for report in reports():
+        in_a_row = in_a_row + 1 if report == fault else 0
+        longest = max(longest, in_a_row)
+    check("faults reported in a row", longest, 10)
+
+
 def exchange(port, data, timeout=WAIT):
     """Sends `data`, shuts down sending, and returns what the server sends
     back until it closes the connection, or `timeout` passes."""
@@ -833,7 +861,7 @@ def ports():
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
 PEER_CASES = (peers, deadlines, connections, memory, bad_servers, ports, closed_output,
-              slow_output)
+              slow_output, repeated_reports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))
