@@ -13,6 +13,11 @@ namespace {
 // hundreds of the longest request texts.
 constexpr std::size_t kQueueBytes = std::size_t{1} << 20;
 
+// How long the printing thread lets lines gather after a batch: woken
+// for each line of a busy server, it would cost the serving thread a wake
+// for each, and contend with it for the queue.
+constexpr std::chrono::milliseconds kGathering{10};
+
 // The same report is printed this many times in a second at most.
 constexpr std::size_t kReportsPerSecond = 10;
 constexpr std::chrono::seconds kReportWindow{1};
@@ -187,6 +192,7 @@ void Output::PrintQueued()
         m_queuedBytes = 0;
         lock.unlock();
         Write(lines);
+        std::this_thread::sleep_for(kGathering);
         lock.lock();
     }
 }

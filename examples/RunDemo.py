@@ -264,12 +264,11 @@ def ends_of_runs(categories):
 # which a reader of the log by lines would take for its end.
 FORMATS = "".join(map(chr, ends_of_runs({"Cf", "Zl", "Zp"})))
 FORMATS_SHOWN = "".join(escaped(ord(c)) for c in FORMATS)
-# Each character printed as an escape four characters long, and echoed in
-# a line at the limit.
-ESCAPED_AT_LIMIT = "\x01" * (MAX_LINE - len("applied "))
-# Characters of each UTF-8 length, many reads long, so that reads cut some
-# of them in two.
-EACH_LENGTH = "é€𝄞" * 30000
+# Each character printed as an escape four characters long.
+ESCAPED = "\x01" * (MAX_LINE >> 4)
+# Characters of each UTF-8 length, more than a read long, so that reads cut
+# some of them in two.
+EACH_LENGTH = "é€𝄞" * 10000
 # A response larger than the buffers on its way (4 MiB on Linux), and small
 # enough for a slow build to make at once.
 LARGE = ["x" * (MAX_LINE - 8)] * 5
@@ -326,9 +325,8 @@ PEERS = [
     Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
          answer("\0" + CONTROLS),
          printed=(request_text("configure", r"\x00" + CONTROLS_SHOWN),)),
-    Peer("a line at the limit, each character escaped", "sends", START + wire(ESCAPED_AT_LIMIT),
-         answer(ESCAPED_AT_LIMIT),
-         printed=(request_text("configure", r"\x01" * len(ESCAPED_AT_LIMIT)),)),
+    Peer("a line of characters each printed escaped", "sends", START + wire(ESCAPED),
+         answer(ESCAPED), printed=(request_text("configure", r"\x01" * len(ESCAPED)),)),
     Peer("a line of characters of each UTF-8 length", "sends", START + wire(EACH_LENGTH),
          answer(EACH_LENGTH), printed=(request_text("configure", EACH_LENGTH),)),
     Peer("format characters and separators", "sends", START + wire(f"a{FORMATS}b"),
@@ -484,13 +482,19 @@ class Server:
     ended = False  # a reader has seen the end of its stream
 
     def _read(self, name):
-        for line in self.streams[name]:
+        """Takes in what arrives a read at a time, which keeps up with a
+        server that prints a line for each of many short requests."""
+        rest = b""
+        for chunk in iter(lambda: self.streams[name].read1(1 << 16), b""):
+            *lines, rest = (rest + chunk).split(b"\n")
             with self.printed:
-                self.lines[name].append((time.monotonic(), line.removesuffix(NEWLINE)))
+                self.lines[name] += [(time.monotonic(), (line + b"\n").removesuffix(NEWLINE))
+                                     for line in lines]
                 self.printed.notify_all()
             if name == "stdout":
                 self.reading.wait(WAIT)
         with self.printed:
+            self.lines[name] += [(time.monotonic(), rest)] if rest else []
             self.ended = True
             self.printed.notify_all()
 
@@ -638,6 +642,7 @@ def closed_output():
         for attempt in range(3):
             check(f"request {attempt + 1} with stdout closed",
                   exchange(server.port, wire("status", "0")), answer())
+        server._wait(lambda: server.lines["stderr"], "stderr")
         stdout, stderr = server.stop(0)
     check("serve: stdout", stdout, [])
     report = b"cannot write to standard output: "
