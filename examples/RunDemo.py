@@ -20,6 +20,7 @@ import subprocess
 import sys
 import threading
 import time
+import unicodedata
 from typing import NamedTuple
 
 WAIT = 60  # seconds, for anything a case waits on; only a fault takes that long
@@ -36,6 +37,7 @@ MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
 MAX_CONNECTIONS = 64  # serve's default --max-connections
 HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
+SHOWN = 1024  # characters of a message's text that the demo prints before it cuts
 
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
@@ -73,14 +75,29 @@ def refusal(fault):
     return wire("ERROR", "1", fault)
 
 
+# An escape in printed text, or a backslash doubled: either shows one character.
+ESCAPE = re.compile(r"\\(?:\\|x[0-9a-f]{2}|u[0-9a-f]{4}|U[0-9a-f]{8})")
+SHOWN_PREFIX = re.compile(rf"(?:{ESCAPE.pattern}|.){{0,{SHOWN}}}", re.S)
+
+
+def cut(text):
+    """A message's text as printed, from all of it as escaped: its first
+    SHOWN characters and the count of the rest."""
+    kept = SHOWN_PREFIX.match(text)[0]
+    rest = text[len(kept):]
+    return kept + (f"\\...[{len(ESCAPE.sub('.', rest))} more]" if rest else "")
+
+
 def request_text(action, *parameters):
-    return (f"action: {action} parameterCount: {len(parameters)} parameters: " +
-            "".join(" | " + p for p in parameters))
+    """What the demo prints of a request; escapes in the parameters are
+    given as printed."""
+    return cut(f"action: {action} parameterCount: {len(parameters)} parameters: " +
+               "".join(" | " + p for p in parameters))
 
 
 def response_text(*parameters):
-    return (f"status: OK resultCount: {len(parameters)} results: " +
-            "".join(" | applied " + p for p in parameters))
+    return cut(f"status: OK resultCount: {len(parameters)} results: " +
+               "".join(" | applied " + p for p in parameters))
 
 
 def printed(*lines):
@@ -123,13 +140,13 @@ def arguments():
     # The first and last code points of each UTF-8 length, and those next to
     # the surrogate range; and a parameter longer than one read of the
     # receiving side, so it arrives in pieces, some of them cutting a
-    # character in two.
+    # character in two (the printed texts cut it).
     edges = "\u0080\u07ff\u0800\ud7ff\ue000\uffff\U00010000\U0010ffff"
     parameters = ["héllo", "clef=𝄞", f"edges=[{edges}]", "long=" + "é€𝄞" * 2000]
     # U+0080, the first of the edges, is a C1 control, which is printed escaped.
-    expected = exchanged("enable", *parameters).replace("[\u0080".encode(), b"[\\x80")
+    shown = [p.replace("\u0080", r"\x80") for p in parameters]
     check_run("action and parameters from the command line", run_demo("enable", *parameters),
-              0, expected, b"")
+              0, exchanged("enable", *shown), b"")
 
 
 def invalid_utf8():
@@ -224,6 +241,40 @@ WIDE_PAST_LIMIT = WIDE_AT_LIMIT + "é"
 # and a backslash, which the escapes must not be mistaken for.
 CONTROLS = "a\x01\x1b]0;title\x07\rfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
 CONTROLS_SHOWN = r"a\x01\x1b]0;title\x07\x0dfake\x1f\x7f\x9b\x9f\u202a\u202e\u2066\u2069\\b"
+
+
+def escaped(code):
+    """A code point as the demo prints it escaped."""
+    return (rf"\x{code:02x}" if code <= 0xff else rf"\u{code:04x}" if code <= 0xffff
+            else rf"\U{code:08x}")
+
+
+def ends_of_runs(categories):
+    """The first and last code point of each run of one of these general
+    categories, by Python's Unicode database."""
+    runs = []
+    for code in range(sys.maxunicode + 1):
+        category = unicodedata.category(chr(code))
+        if category not in categories:
+            continue
+        if runs and runs[-1][1] == code - 1 and runs[-1][2] == category:
+            runs[-1][1] = code
+        else:
+            runs.append([code, code, category])
+    return sorted({code for first, last, _ in runs for code in (first, last)})
+
+
+# Characters that can hide or fake what is shown: the format characters,
+# invisible or reordering the line (U+200B in `port=50\u200b20`, or the
+# tag characters beyond the BMP), and the line and paragraph separators,
+# which a reader of the log by lines would take for its end.
+FORMATS = "".join(map(chr, ends_of_runs({"Cf", "Zl", "Zp"})))
+FORMATS_SHOWN = "".join(escaped(ord(c)) for c in FORMATS)
+# Each character printed as an escape four characters long.
+ESCAPED = "\x01" * (MAX_LINE >> 4)
+# Characters of each UTF-8 length, more than a read long, so that reads cut
+# some of them in two.
+EACH_LENGTH = "é€𝄞" * 10000
 # A response larger than the buffers on its way (4 MiB on Linux), and small
 # enough for a slow build to make at once.
 LARGE = ["x" * (MAX_LINE - 8)] * 5
@@ -288,6 +339,19 @@ PEERS = [
     Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
          answer("\0" + CONTROLS),
          printed=(request_text("configure", r"\x00" + CONTROLS_SHOWN),)),
+    Peer("a line of characters each printed escaped", "sends", START + wire(ESCAPED),
+         answer(ESCAPED), printed=(request_text("configure", r"\x01" * len(ESCAPED)),)),
+    Peer("a line of characters of each UTF-8 length", "sends", START + wire(EACH_LENGTH),
+         answer(EACH_LENGTH), printed=(request_text("configure", EACH_LENGTH),)),
+    Peer("format characters and separators", "sends", START + wire(f"a{FORMATS}b"),
+         answer(f"a{FORMATS}b"), printed=(request_text("configure", f"a{FORMATS_SHOWN}b"),)),
+    # Items `a | b`, `c` would show as `a`, `b | c` do, were their bars shown
+    # as they are. In the action, before the items, a bar is no separator.
+    Peer("bars within items", "sends",
+         wire("set|get", "2", "a | b", "c", "set|get", "3", "a", "b | c", "|"),
+         answer("a | b", "c") + answer("a", "b | c", "|"),
+         printed=(request_text("set|get", r"a \x7c b", "c"),
+                  request_text("set|get", "a", r"b \x7c c", r"\x7c"))),
     *(Peer(f"a line at the limit of {len(line)} characters, whose echo would pass it", "sends",
            START + wire(line), refusal(RESPONSE_TOO_LONG),
            printed=(request_text("configure", line),)) for line in [AT_LIMIT, WIDE_AT_LIMIT]),
@@ -429,10 +493,16 @@ def play_all(peers, server, **options):
 # ---------------------------------------------------------------- The server
 
 class Server:
-    """qorm_demo serve, and what it prints, each line with when it came."""
+    """qorm_demo serve, and what it prints, each line with when it came. Its
+    stdout is read from `stdout`, and after the port only while `reading`
+    is set."""
 
-    def __init__(self, process):
+    def __init__(self, process, stdout, reading):
         self.process = process
+        self.streams = {"stdout": stdout, "stderr": process.stderr}
+        self.reading = threading.Event()
+        if reading:
+            self.reading.set()
         self.lines = {"stdout": [], "stderr": []}
         self.printed = threading.Condition()
         self.readers = [threading.Thread(target=self._read, args=(name,), daemon=True)
@@ -448,11 +518,19 @@ class Server:
     ended = False  # a reader has seen the end of its stream
 
     def _read(self, name):
-        for line in getattr(self.process, name):
+        """Takes in what arrives a read at a time, which keeps up with a
+        server that prints a line for each of many short requests."""
+        rest = b""
+        for chunk in iter(lambda: self.streams[name].read1(1 << 16), b""):
+            *lines, rest = (rest + chunk).split(b"\n")
             with self.printed:
-                self.lines[name].append((time.monotonic(), line.removesuffix(NEWLINE)))
+                self.lines[name] += [(time.monotonic(), (line + b"\n").removesuffix(NEWLINE))
+                                     for line in lines]
                 self.printed.notify_all()
+            if name == "stdout":
+                self.reading.wait(WAIT)
         with self.printed:
+            self.lines[name] += [(time.monotonic(), rest)] if rest else []
             self.ended = True
             self.printed.notify_all()
 
@@ -485,15 +563,23 @@ class Server:
 
 
 @contextlib.contextmanager
-def serving(*options):
+def serving(*options, head=False, reading=True):
+    """serve with these options. With `head` its stdout goes to `head -n 1`,
+    which reads the port and ends, as an operator's script might."""
     process = subprocess.Popen(demo_command("serve", *options), stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
+    head = head and subprocess.Popen(["head", "-n", "1"], stdin=process.stdout,
+                                     stdout=subprocess.PIPE)
+    if head:
+        process.stdout.close()  # head is its one reader
     try:
-        yield Server(process)
+        yield Server(process, head.stdout if head else process.stdout, reading)
     finally:
         if process.poll() is None:
             process.kill()
         process.wait(WAIT)
+        if head:
+            head.wait(WAIT)
 
 
 def check_served(label, server, peers, late_reports=True):
@@ -693,10 +779,103 @@ def connections():
     check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
 
 
-def exchange(port, data):
+def closed_output():
+    """serve goes on when the reader of its stdout has gone, as `serve |
+    head -n 1` does once it has the port: each request is answered, and the
+    first write that fails is reported, once."""
+    with serving(head=True) as server:
+        server._wait(lambda: server.ended, "stdout")  # head has taken the port and ended
+        for attempt in range(3):
+            check(f"request {attempt + 1} with stdout closed",
+                  exchange(server.port, wire("status", "0")), answer())
+        server._wait(lambda: server.lines["stderr"], "stderr")
+        stdout, stderr = server.stop(0)
+    check("serve: stdout", stdout, [])
+    report = b"cannot write to standard output: "
+    if not (len(stderr) == 1 and stderr[0].startswith(report)):
+        failures.append(f"serve: stderr {stderr!r} is not one line beginning {report!r}")
+
+
+def slow_output():
+    """A reader of serve's stdout that falls behind costs it lines, and no
+    peer its answer: printing does not hold serve's one thread. Where lines
+    are missing, a line says how many, once the reader has caught up."""
+    # The requests of each connection: the texts of the first eight are more
+    # than serve keeps for a reader; the one after them comes to a server
+    # whose reader has fallen behind, and the rest while it catches up.
+    sizes = [50] * 8 + [1] + [50] * 4
+    # Numbered, so that their texts tell apart; each character after the
+    # number is printed four characters long.
+    items = [f"{number:04}" + "\x01" * 1000 for number in range(sum(sizes))]
+    numbers = {request_text("configure", item.replace("\x01", r"\x01")).encode(): number
+               for number, item in enumerate(items)}
+    note = re.compile(rb"(\d+) lines left out: standard output fell behind")
+    with serving("--timeout", str(LONG_TIMEOUT), reading=False) as server:
+        first = 0
+        for size in sizes:
+            sent = items[first:first + size]
+            first += size
+            check(f"requests {first - size} to {first - 1}",
+                  exchange(server.port, b"".join(wire("configure", "1", item) for item in sent),
+                           timeout=LONG_TIMEOUT / 2), b"".join(answer(item) for item in sent))
+            if size == 1:
+                server.reading.set()
+
+        def walk():
+            """The requests printed or told as left out, in order, and the
+            lines out of place: neither, or a request after a gap that no
+            line before it told."""
+            accounted, told, wrong = 0, 0, []
+            for _, line in server.lines["stdout"][1:]:
+                if n := note.fullmatch(line):
+                    told += int(n[1])
+                elif numbers.get(line) == accounted + told:
+                    accounted, told = numbers[line] + 1, 0
+                else:
+                    wrong.append(line[:60])
+            return accounted + told, wrong
+
+        server._wait(lambda: walk() != (0, []) and (walk()[0] == len(items) or walk()[1]),
+                     "stdout")
+        check("requests printed or told as left out, lines out of place", walk(),
+              (len(items), []))
+        check("lines left out", any(note.fullmatch(line) for _, line in server.lines["stdout"]),
+              True)
+        check("serve: stderr", server.stop(0)[1], [])
+
+
+def repeated_reports():
+    """Peers that fail alike are reported ten times a second at most; the
+    rest are counted, and the count is reported when the second is up."""
+    fault = "the request holds a line that is not valid UTF-8".encode()
+    bad = [Peer("bad", "sends", START + INVALID_UTF8[0] + b"\r\n")] * 60
+    summary = re.compile(re.escape(fault) + rb" \((\d+) more times\)")
+
+    def reports():
+        return [text.removeprefix(b"qorm_demo: error: ") for _, text in server.lines["stderr"]]
+
+    def told():
+        """The faults reported or counted, and the reports of anything else."""
+        summaries = [int(n[1]) for n in map(summary.fullmatch, reports()) if n]
+        return (reports().count(fault) + sum(summaries),
+                len(reports()) - reports().count(fault) - len(summaries))
+
+    with serving() as server:
+        play_all(bad, server)
+        server._wait(lambda: told() != (0, 0) and (told()[0] == len(bad) or told()[1]), "stderr")
+        server.stop(0)
+    check("faults reported or counted, reports of anything else", told(), (len(bad), 0))
+    in_a_row = longest = 0
+    for report in reports():
+        in_a_row = in_a_row + 1 if report == fault else 0
+        longest = max(longest, in_a_row)
+    check("faults reported in a row", longest, 10)
+
+
+def exchange(port, data, timeout=WAIT):
     """Sends `data`, shuts down sending, and returns what the server sends
-    back until it closes the connection."""
-    with connect(port) as connection:
+    back until it closes the connection, or `timeout` passes."""
+    with connect(port, timeout=timeout) as connection:
         send_all(connection, data)
         connection.shutdown(socket.SHUT_WR)
         return receive(connection)
@@ -898,7 +1077,7 @@ def ports():
 
 COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
 PEER_CASES = (peers, deadlines, connection_bounds, pipelined, held_up, connections, held_bytes,
-              memory, bad_servers, ports)
+              memory, bad_servers, ports, closed_output, slow_output, repeated_reports)
 if CASE == "--list":
     print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
                    [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))

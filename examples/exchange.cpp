@@ -7,31 +7,36 @@
 //   qorm_demo send --port N ACTION [PARAMETER...]  asks a server once
 //
 // This file is the library's part: building the messages, feeding them the
-// lines that arrive and reading them. Transport.h carries the lines.
+// lines that arrive and reading them. Transport.h carries the lines, and
+// Output.h prints, on a thread of its own.
 
+#include "Output.h"
 #include "Transport.h"
 #include "Utf8.h"
 
 #include <qorm/SocketPortConfigRequest.h>
 #include <qorm/SocketPortConfigResponse.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#  include <csignal> // SIGPIPE; Windows has none
+#endif
 
 namespace {
 
@@ -69,52 +74,143 @@ bool IsBlank(const std::wstring& text)
     return !SocketPortConfigRequest().OnDataLineReady(text);
 }
 
-// A peer's text must not act on the operator's terminal: C0 and C1
-// controls and DEL could set its title or clear it, and a CR overwrite what
-// was printed; the bidirectional overrides could show it reversed.
-bool ActsOnTerminal(wchar_t c)
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// `\x1b` for a control, `\u202e` for an override, and `\\` for a backslash,
-// so that a peer cannot forge an escape.
-std::string Escape(wchar_t c)
-{
-    if (c == L'\\')
-        return "\\\\";
-    std::ostringstream escape;
-    escape << std::hex << std::setfill('0');
-    if (c <= 0xff)
-        escape << "\\x" << std::setw(2);
-    else
-        escape << "\\u" << std::setw(4);
-    escape << static_cast<unsigned>(c);
-    return escape.str();
-}
-
-// Flushed at once: whoever reads a server's output reads it while it runs.
-// Written straight to the stream, so a long text is not copied once more.
-void PrintLine(const std::wstring& text)
-{
-    const std::wstring_view view(text);
-    std::size_t shownAsIs = 0; // where the text that needs no escape begins
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        if (!ActsOnTerminal(view[i]) && view[i] != L'\\')
-            continue;
-        demo::WriteUtf8(view.substr(shownAsIs, i - shownAsIs),
-                        std::ostreambuf_iterator<char>(std::cout));
-        std::cout << Escape(view[i]);
-        shownAsIs = i + 1;
-    }
-    demo::WriteUtf8(view.substr(shownAsIs), std::ostreambuf_iterator<char>(std::cout));
-    std::cout << std::endl;
-}
-
 std::wstring Widen(const std::string& ascii)
 {
     return {ascii.begin(), ascii.end()};
+}
+
+// ---------------------------------------------------------------- Shown text
+
+// What a request's or response's debug text shows of it: a line for the
+// operator, which must be cheap to make and to print and must not deceive.
+// A peer's text must not act on the terminal: the controls (C0, DEL, C1)
+// could set its title or clear it, and a CR overwrite what was printed.
+// Nor may it hide or fake what is shown: the format characters can be
+// invisible (`port=50\u200b20` would look like `port=5020`) or reorder the
+// line, and a line or paragraph separator splits it for whoever reads the
+// log by lines. These are printed as escapes, `\x1b`, `\u202e` or
+// `\U000e0041`, and a backslash doubled, so that a peer cannot forge one.
+
+// Characters of the debug text shown before the cut.
+constexpr std::size_t kShownCharacters = 1024;
+
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// The controls (Cc), the format characters (Cf) and the separators (Zl,
+// Zp) of Unicode 15.1, sorted.
+constexpr CodePointRange kEscaped[] = {
+    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},
+    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},
+    {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},
+    {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+
+bool IsEscaped(char32_t c)
+{
+    const auto* after = std::upper_bound(
+        std::begin(kEscaped), std::end(kEscaped), c,
+        [](char32_t code, const CodePointRange& range) { return code < range.first; });
+    return after != std::begin(kEscaped) && c <= std::prev(after)->last;
+}
+
+// The code point at `text[at]`, which on Windows may be a surrogate pair;
+// moves `at` past it.
+char32_t TakeCodePoint(std::wstring_view text, std::size_t& at)
+{
+    const auto unit = static_cast<char32_t>(text[at++]);
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (unit >= 0xd800 && unit <= 0xdbff && at < text.size()) {
+            const auto low = static_cast<char32_t>(text[at]);
+            if (low >= 0xdc00 && low <= 0xdfff) {
+                ++at;
+                return 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            }
+        }
+    }
+    return unit;
+}
+
+std::size_t CountCodePoints(std::wstring_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count)
+        TakeCodePoint(text, at);
+    return count;
+}
+
+void AppendEscape(char32_t c, std::string& shown)
+{
+    const auto [letter, digits] = c <= 0xff     ? std::pair('x', 2)
+                                  : c <= 0xffff ? std::pair('u', 4)
+                                                : std::pair('U', 8);
+    shown += '\\';
+    shown += letter;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        shown += "0123456789abcdef"[(c >> shift) & 0xf];
+}
+
+// Tells a `|` that an item holds from the separators of the debug text,
+// which ends with " | " and the item for each item: the items' places
+// follow from their lengths, counted from the end, whatever the labels
+// before them say. So items `a | b`, `c` cannot show as `a`, `b | c`.
+class ItemBars {
+public:
+    ItemBars(std::wstring_view text, const Lines& items) : m_items(items), m_bar(text.size())
+    {
+        for (const std::wstring& item : items)
+            m_bar -= kSeparator.size() + item.size();
+        ++m_bar; // the separator's bar, after its space
+    }
+
+    // For the positions of the text's bars, in increasing order.
+    bool InItem(std::size_t position)
+    {
+        if (m_items.empty() || position < m_bar)
+            return false;
+        while (m_next + 1 < m_items.size() && NextBar() <= position) {
+            m_bar = NextBar();
+            ++m_next;
+        }
+        return position != m_bar;
+    }
+
+private:
+    static constexpr std::wstring_view kSeparator = L" | ";
+
+    std::size_t NextBar() const { return m_bar + m_items[m_next].size() + kSeparator.size(); }
+
+    const Lines& m_items;
+    std::size_t m_next = 0; // the item after the bar at m_bar
+    std::size_t m_bar;
+};
+
+// The debug text as printed: escaped, and cut after kShownCharacters
+// characters, never within a surrogate pair or an escape. What is left
+// out is counted after a single backslash, which peer text, its
+// backslashes doubled, cannot bring.
+std::string Shown(std::wstring_view text, const Lines& items)
+{
+    std::string shown;
+    ItemBars bars(text, items);
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < kShownCharacters; ++count) {
+        const std::size_t position = at;
+        const char32_t c = TakeCodePoint(text, at);
+        if (c == U'\\')
+            shown += "\\\\";
+        else if (IsEscaped(c) || (c == U'|' && bars.InItem(position)))
+            AppendEscape(c, shown);
+        else
+            utf8::append(c, std::back_inserter(shown));
+    }
+    if (at < text.size())
+        shown += "\\...[" + std::to_string(CountCodePoints(text.substr(at))) + " more]";
+    return shown;
 }
 
 // ---------------------------------------------------------------- Messages
@@ -238,11 +334,16 @@ std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
     return bytes;
 }
 
+template <typename Message> void Print(demo::Output& output, const Message& message)
+{
+    output.Print(demo::Stream::out, Shown(message.GetStringForDebug(), Items(message)));
+}
+
 // Prints each request that arrives and answers it, until the peer ends the
 // connection.
 class Answering : public demo::Conversation {
 public:
-    explicit Answering(const Bounds& bounds) : m_bounds(bounds) {}
+    Answering(const Bounds& bounds, demo::Output& output) : m_bounds(bounds), m_output(output) {}
 
     Next TakeLine(const std::wstring& line, std::string& reply) override
     {
@@ -251,7 +352,7 @@ public:
             throw demo::RefusedMessage(RefusedCountLine("request"));
         if (progress == Progress::more)
             return Next::moreLines;
-        PrintLine(m_request.Get().GetStringForDebug());
+        Print(m_output, m_request.Get());
         const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
         reply = ReplyBytes(lines, m_bounds.maxBytes);
         return Next::nextMessage;
@@ -269,12 +370,15 @@ private:
     using Progress = Receiving<SocketPortConfigRequest>::Progress;
 
     Bounds m_bounds;
+    demo::Output& m_output;
     Receiving<SocketPortConfigRequest> m_request;
 };
 
 // Prints the response to the request sent.
 class Asking : public demo::Conversation {
 public:
+    explicit Asking(demo::Output& output) : m_output(output) {}
+
     Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
     {
         const auto progress = m_response.Take(line, Bounds().maxItems);
@@ -282,7 +386,7 @@ public:
             throw std::runtime_error(RefusedCountLine("response"));
         if (progress == Progress::more)
             return Next::moreLines;
-        PrintLine(m_response.Get().GetStringForDebug());
+        Print(m_output, m_response.Get());
         return Next::end;
     }
 
@@ -294,33 +398,41 @@ public:
 private:
     using Progress = Receiving<SocketPortConfigResponse>::Progress;
 
+    demo::Output& m_output;
     Receiving<SocketPortConfigResponse> m_response;
 };
 
 // ---------------------------------------------------------------- Commands
 
+// For what goes wrong before serving begins or after the exchange has
+// ended, when nothing else is printing.
 void ReportError(const std::string& message)
 {
-    std::cerr << "qorm_demo: error: " << message << std::endl;
+    std::cerr << demo::ErrorLine(message) << std::endl;
 }
 
 [[noreturn]] void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds)
 {
-    demo::Server server(port, maxConnections, bounds.Limits(), ReportError);
-    std::cout << "listening on 127.0.0.1:" << server.Port() << std::endl;
-    server.Run([bounds] { return std::make_unique<Answering>(bounds); });
+    demo::Output output;
+    demo::Server server(port, maxConnections, bounds.Limits(),
+                        [&output](const std::string& message) { output.Report(message); });
+    output.Print(demo::Stream::out, "listening on 127.0.0.1:" + std::to_string(server.Port()));
+    server.Run([bounds, &output] { return std::make_unique<Answering>(bounds, output); });
 }
 
 void Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
 {
-    demo::Ask(port, bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>());
+    demo::Output output;
+    demo::Ask(port, bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>(output));
 }
 
 void ExchangeInProcess(const SocketPortConfigRequest& request)
 {
     const Bounds bounds;
-    demo::AskInProcess(bounds.Limits(), WireBytes(LinesOf(request)), std::make_unique<Asking>(),
-                       std::make_unique<Answering>(bounds));
+    demo::Output output;
+    demo::AskInProcess(bounds.Limits(), WireBytes(LinesOf(request)),
+                       std::make_unique<Asking>(output),
+                       std::make_unique<Answering>(bounds, output));
 }
 
 // ---------------------------------------------------------------- Command line
@@ -409,9 +521,13 @@ void PrintUsage(std::ostream& out)
            "standard error. A response that would pass the bounds of a request is an\n"
            "ERROR instead.\n"
            "\n"
-           "Printed text shows control characters (C0, DEL, C1) and bidirectional\n"
-           "overrides (U+202A..U+202E, U+2066..U+2069) escaped, as \\x1b or \\u202e,\n"
-           "and a backslash doubled; what goes on the wire is unchanged.\n";
+           "Printed text shows controls (C0, DEL, C1), format characters (such as\n"
+           "U+200B or U+202E), the line and paragraph separators and a | within an\n"
+           "item escaped, as \\x1b, \\u202e or \\U000e0001, and a backslash doubled.\n"
+           "A message's text is cut after "
+        << kShownCharacters
+        << " characters, with \\...[N more] for the\n"
+           "rest. What goes on the wire is unchanged.\n";
 }
 
 bool IsOption(const std::string& argument)
@@ -575,7 +691,7 @@ int RunReportingErrors(const std::function<std::vector<std::string>()>& readArgu
     try {
         return Run(readArguments());
     } catch (const UsageError& e) {
-        std::cerr << "qorm_demo: error: " << e.what() << '\n';
+        std::cerr << demo::ErrorLine(e.what()) << '\n';
         PrintUsage(std::cerr);
         return 2;
     } catch (const std::exception& e) {
@@ -611,6 +727,9 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
+    // A reader that closes standard output must not end a server that
+    // still has peers; the write fails instead, and is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     return RunReportingErrors(
         [argc, argv] { return std::vector<std::string>(argv + 1, argv + argc); });
 }
