@@ -32,7 +32,7 @@ EARLY, LATE = 0.1, TIMEOUT / 2
 # waits half of it for its answer was not answered at once.
 LONG_TIMEOUT = 30
 TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
-MAX_ITEMS = 10  # --max-items, more than a trickling peer sends
+MAX_ITEMS = 100  # --max-items, more than a trickling peer sends within LONG_TIMEOUT
 MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
 MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
 MAX_CONNECTIONS = 64  # serve's default --max-connections
