@@ -7,7 +7,7 @@ and the shared C++ runtime alone, and the marks that let the loader place
 each DLL anywhere in the 64-bit address space and keep its data from being
 run as code.
 
-    check_windows_module.py --members LIST --module DLL --sibling DLL
+    CheckWindowsModule.py --members LIST --module DLL --sibling DLL
         --runtime REGEX --cxxfilt LLVM_CXXFILT --undname LLVM_UNDNAME
         [--startup SYMBOL...] [--load-config]
 
