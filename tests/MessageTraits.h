@@ -15,6 +15,7 @@ using Lines = std::vector<std::wstring>;
 
 struct RequestTraits {
     using Message = qorm::SocketPortConfigRequest;
+    static constexpr const char* kName = "Request";
     static std::wstring Header(const Message& m) { return m.GetAction(); }
     static const Lines& Items(const Message& m) { return m.GetParameters(); }
     static constexpr const wchar_t* kHeaderLabel = L"action: ";
@@ -24,6 +25,7 @@ struct RequestTraits {
 
 struct ResponseTraits {
     using Message = qorm::SocketPortConfigResponse;
+    static constexpr const char* kName = "Response";
     static std::wstring Header(const Message& m) { return m.GetStatus(); }
     static const Lines& Items(const Message& m) { return m.GetResults(); }
     static constexpr const wchar_t* kHeaderLabel = L"status: ";
@@ -35,10 +37,7 @@ using MessageKinds = ::testing::Types<RequestTraits, ResponseTraits>;
 
 class MessageKindNames {
 public:
-    template <typename T> static std::string GetName(int)
-    {
-        return std::is_same_v<T, RequestTraits> ? "Request" : "Response";
-    }
+    template <typename T> static std::string GetName(int) { return T::kName; }
 };
 
 // Offers each line in turn and collects what OnDataLineReady answered.
