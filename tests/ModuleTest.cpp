@@ -136,12 +136,18 @@ const fs::path kSibling = QORM_SIBLING_FILE;
 
 // A constructor or the destructor is one member that a compiler calls in two
 // forms: complete-object (C1, D1) for a whole message and base-object (C2,
-// D2) for a message inside a host's derived class. Both demangle alike.
+// D2) for a message inside a host's derived class. Both demangle alike. The
+// form follows the class's length-prefixed name, whatever the class.
 std::string ConstructionForm(const std::string& symbol)
 {
-    std::smatch form;
-    static const std::regex kForm("^_ZN4qorm[0-9]+SocketPortConfig(Request|Response)([CD][12])E");
-    return std::regex_search(symbol, form, kForm) ? form[2].str() : "";
+    std::smatch name;
+    static const std::regex kClass("^_ZN4qorm([0-9]+)");
+    if (!std::regex_search(symbol, name, kClass))
+        return "";
+    const std::size_t at = name.length(0) + std::stoul(name[1].str());
+    const std::string form = at < symbol.size() ? symbol.substr(at, 3) : "";
+    static const std::set<std::string> kForms{"C1E", "C2E", "D1E", "D2E"};
+    return kForms.count(form) != 0 ? form.substr(0, 2) : "";
 }
 
 TEST(Module, ExportsEachMemberOfBothClassesInEveryFormCalled)
