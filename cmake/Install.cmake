@@ -45,9 +45,9 @@ if(WIN32)
     qorm_install_debug_files(QormSocketPortConfigData QormDevService)
     qorm_package_part(DebugFiles)
 endif()
-# The mingw-w64 runtime DLLs go beside the module, and the package declares
-# them as imported targets of their own names.
-if(MINGW)
+# The C++ runtime DLLs that the toolchain ships go beside the module, and
+# the package declares them as imported targets of their own names.
+if(QORM_RUNTIME_LIBRARIES)
     qorm_install_runtime_dlls()
     set(QORM_RUNTIME_NAMES ${QORM_RUNTIME_TARGETS})
     list(TRANSFORM QORM_RUNTIME_NAMES REPLACE "^Qorm::" "")
@@ -67,9 +67,9 @@ install(FILES ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}Config.cmake
     ${PROJECT_BINARY_DIR}/${QORM_PACKAGE}ConfigVersion.cmake
     DESTINATION ${QORM_PACKAGE_DIR} COMPONENT Development)
 
-# A Visual C++ host takes the library through the CMake package; the .pc
-# file's flags are for the GNU toolchains.
-if(MSVC)
+# Some toolchains' hosts take the library through the CMake package alone
+# (QORM_PKG_CONFIG).
+if(NOT QORM_PKG_CONFIG)
     return()
 endif()
 

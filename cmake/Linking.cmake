@@ -56,22 +56,3 @@ function(qorm_calls_without_plt target)
         target_compile_options(${target} PRIVATE -fno-plt)
     endif()
 endfunction()
-
-# qorm_debug_path_options(<out>): the compile options under which objects
-# name the sources and the build folder by a fixed prefix, for what ships
-# to other machines: the Windows DLLs and the Debian packages. GCC takes
-# the last prefix that matches, so the build folder's comes after that of
-# the sources, which may hold it. clang-cl is given a fixed working folder
-# instead. Builds for this machine keep the real paths, which a debugger
-# and gcov follow to the sources.
-function(qorm_debug_path_options out)
-    set(prefix /${PROJECT_NAME}-${PROJECT_VERSION})
-    if(MSVC)
-        set(options /Brepro /clang:-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
-            /clang:-ffile-compilation-dir=${prefix}/build)
-    else()
-        set(options -ffile-prefix-map=${PROJECT_SOURCE_DIR}=${prefix}
-            -ffile-prefix-map=${PROJECT_BINARY_DIR}=${prefix}/build)
-    endif()
-    set(${out} ${options} PARENT_SCOPE)
-endfunction()

@@ -7,9 +7,10 @@
 # strips from the shipped libraries.
 #
 # On Windows, a ZIP of the SDK for hosts of the same toolchain: bin/ with the
-# DLLs and their debug files (and with mingw-w64 the C++ runtime DLLs), lib/
-# with the import libraries and the package files, include/qorm/, and a
-# README.txt on the toolchain and runtime its hosts need.
+# DLLs and their debug files (and the C++ runtime DLLs that the toolchain
+# ships), lib/ with the import libraries and the package files,
+# include/qorm/, and a README.txt on the toolchain and runtime its hosts
+# need.
 set(CPACK_PACKAGE_VENDOR "QormSocketPortConfigData developers")
 set(CPACK_PACKAGE_CONTACT "QormSocketPortConfigData developers <developers@qormsocketportconfigdata.org>")
 set(QORM_DESCRIPTION
@@ -27,12 +28,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
-    if(MSVC)
-        set(toolchain msvc)
-    else()
-        set(toolchain mingw)
-    endif()
-    set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-${toolchain})
+    set(QORM_SDK_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64-${QORM_SDK_FLAVOUR})
     # What both READMEs say: the CMake lines, from which Package.WindowsSdk
     # builds hosts, and the notes on debugging, the sibling and versions.
     foreach(part IN ITEMS cmake-host:QORM_SDK_CMAKE_LINES notes:QORM_SDK_NOTES)
@@ -45,7 +41,12 @@ if(WIN32)
         string(REPLACE "\n" "\r\n" text "${text}")
         string(CONFIGURE "${text}" ${variable} @ONLY)
     endforeach()
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-${toolchain}.txt.in
+    # The runtime DLLs that ship beside the module, as the README names them.
+    set(names ${QORM_RUNTIME_DLLS})
+    list(TRANSFORM names REPLACE ".*/" "")
+    list(JOIN names ", " QORM_SDK_RUNTIME_DLLS)
+    string(REGEX REPLACE ", ([^,]*)$" " and \\1" QORM_SDK_RUNTIME_DLLS "${QORM_SDK_RUNTIME_DLLS}")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/sdk/README-${QORM_SDK_FLAVOUR}.txt.in
         ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT Development)
     set(CPACK_PACKAGE_FILE_NAME ${QORM_SDK_NAME})

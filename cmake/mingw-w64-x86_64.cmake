@@ -1,6 +1,7 @@
 # Cross-build for 64-bit Windows with mingw-w64, and run what was built under
-# Wine. The POSIX thread model fixes which libstdc++-6.dll the module ships
-# with; hosts are built with the same variant, so both share that runtime.
+# Wine (cmake/platform/MingwW64.cmake). The POSIX thread model fixes which
+# C++ runtime DLLs the module ships with; hosts are built with the same
+# variant, so both share that runtime.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,7 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The Wine prefix lives in the build tree, so a fresh clone needs no prior
-# Wine setup and never touches the user's own prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)

@@ -1,5 +1,6 @@
 # Cross-build for 64-bit Windows in the Visual C++ ABI (clang-cl, lld-link
-# and Microsoft's STL from msvc-kit), and run what was built under Wine.
+# and Microsoft's STL from msvc-kit), and run what was built under Wine
+# (cmake/platform/MsvcKit.cmake).
 # QORM_MSVC_KIT names the folder that msvc-kit's setup.sh wrote: from the
 # environment on the first configure, then from the cache.
 if(NOT QORM_MSVC_KIT AND DEFINED ENV{QORM_MSVC_KIT})
@@ -14,7 +15,3 @@ set(QORM_MSVC_KIT ${QORM_MSVC_KIT} CACHE PATH "The folder that msvc-kit's setup.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QORM_MSVC_KIT)
 include(${QORM_MSVC_KIT}/toolchain.cmake)
 
-# The project's own Wine runner, as for mingw-w64: a crash fails every run,
-# a missing DLL is named, and a program finds only the DLLs beside it.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
