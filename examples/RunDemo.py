@@ -23,6 +23,17 @@ import time
 import unicodedata
 from typing import NamedTuple
 
+COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
+                      "command_line"]
+PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "held_up", "connections",
+              "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
+              "repeated_reports"]
+CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
+if CASE == "--list":
+    print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
+                   [f"DemoPeers.{case}" for case in PEER_CASES]))
+    sys.exit()
+
 WAIT = 60  # seconds, for anything a case waits on; only a fault takes that long
 TIMEOUT = 2  # seconds: --timeout where a case waits for it to pass
 # A timeout acted on earlier than this, or later by more than half of it,
@@ -33,13 +44,8 @@ EARLY, LATE = 0.1, TIMEOUT / 2
 LONG_TIMEOUT = 30
 TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
 MAX_ITEMS = 100  # --max-items, more than a trickling peer sends within LONG_TIMEOUT
-MAX_LINE = 1 << 20  # bytes in a line the demo receives, without its terminator
-MAX_BYTES = 16 << 20  # serve's default --max-bytes, and what send takes
-MAX_CONNECTIONS = 64  # serve's default --max-connections
 HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
-SHOWN = 1024  # characters of a message's text that the demo prints before it cuts
 
-CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
 # pads each block and needs descriptors of its own.
 SANITIZED = "QORM_DEMO_SANITIZED" in os.environ
@@ -48,6 +54,38 @@ SANITIZED = "QORM_DEMO_SANITIZED" in os.environ
 NEWLINE = b"\r\n" if EMULATOR else b"\n"
 
 failures = []
+
+
+def demo_command(*arguments):
+    return EMULATOR + [DEMO, *arguments]
+
+
+def run_demo(*arguments):
+    return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+
+
+# The demo's usage, the home of its synopsis, its defaults and its bounds.
+USAGE = run_demo("--help").stdout.decode().replace("\r\n", "\n")
+USAGE_WORDS = " ".join(USAGE.split())  # wherever its lines break
+
+
+def told(pattern):
+    """The number in the first match of `pattern` in the usage's words."""
+    match = re.search(pattern, USAGE_WORDS)
+    if not match:
+        sys.exit(f"--help tells nothing that matches {pattern!r}:\n{USAGE}")
+    return int(match[1])
+
+
+def default_of(option):
+    return told(rf"{re.escape(option)} [A-Z]+ [^(]*\(default (\d+)\)")
+
+
+MAX_LINE = told(r"A line received holds (\d+) bytes at most")  # without the line's terminator
+MAX_BYTES = default_of("--max-bytes")  # serve's, and what send takes
+MAX_CONNECTIONS = default_of("--max-connections")
+SHOWN = told(r"cut after (\d+) characters")  # of a message's text, printed before the cut
+DEFAULT_REQUEST = re.search(r"Without ACTION: (.*)", USAGE)[1].split()
 
 
 def check(label, actual, expected):
@@ -104,14 +142,6 @@ def printed(*lines):
     return b"".join(line.encode() + NEWLINE for line in lines)
 
 
-def demo_command(*arguments):
-    return EMULATOR + [DEMO, *arguments]
-
-
-def run_demo(*arguments):
-    return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
-
-
 def error(text):
     """What the demo prints on stderr for a mistake, before any usage."""
     return printed("qorm_demo: error: " + text)
@@ -132,8 +162,7 @@ def check_run(label, run, exit_code, stdout, stderr):
 
 
 def default():
-    check_run("no arguments", run_demo(), 0,
-              exchanged("configure", "port=5020", "protocol=tcp"), b"")
+    check_run("no arguments", run_demo(), 0, exchanged(*DEFAULT_REQUEST), b"")
 
 
 def arguments():
@@ -206,17 +235,37 @@ MISTAKES = [
 ]
 
 
+def synopsis_options(command):
+    """The options that the usage's synopsis gives `command`, each with
+    whether the command needs it."""
+    synopsis = USAGE.split("\n\n")[0]
+    # A command's synopsis goes on in lines indented further than its own.
+    words = re.search(rf"^ *(?:usage: )?qorm_demo {command} ((?:.|\n {{8}})*)", synopsis, re.M)
+    if not words:
+        sys.exit(f"--help gives no synopsis of {command}:\n{USAGE}")
+    return {name: not bracket for bracket, name in re.findall(r"(\[?)(--[a-z-]+) [A-Z]+",
+                                                              words[1])}
+
+
 def command_line():
     usage = run_demo("--help")
     check("--help: exit code", usage.returncode, 0)
     check("--help: stderr", usage.stderr, b"")
-    synopsis = printed(
-        "usage: qorm_demo [ACTION [PARAMETER...]]",
-        "       qorm_demo serve [--port N] [--timeout SECONDS] [--idle SECONDS]",
-        "                       [--max-life SECONDS] [--max-connections N]",
-        "                       [--max-items N] [--max-bytes N] [--max-held-bytes N]",
-        "       qorm_demo send --port N [--timeout SECONDS] ACTION [PARAMETER...]")
-    check("--help: synopsis", usage.stdout[:len(synopsis)], synopsis)
+    # serve takes every option described, needing none; send takes those
+    # that its synopsis gives it, and needs those without brackets.
+    serve, send = synopsis_options("serve"), synopsis_options("send")
+    check("--help: serve's options, and whether it needs each", serve,
+          dict.fromkeys(re.findall(r"^  (--[a-z-]+) [A-Z]+ ", USAGE, re.M), False))
+    for option in serve:
+        goes_with = "serve or send" if option in send else "serve"
+        check_run(f"{option} without a command", run_demo(option, "1", "configure"), 2, b"",
+                  error(f"{option} goes with {goes_with}") + usage.stdout)
+        if option not in send:
+            check_run(f"send {option}", run_demo("send", "--port", "1", option, "1", "x"), 2,
+                      b"", error(f"{option} goes with serve") + usage.stdout)
+    for option in (option for option, needed in send.items() if needed):
+        check_run(f"send without {option}", run_demo("send", "x"), 2, b"",
+                  error(f"send needs {option}") + usage.stdout)
     for arguments_ in [["serve", "--help"], ["send", "--help"], ["send", "--port", "1", "--help"],
                        ["serve", "--timeout", "1", "--help"]]:
         check_run(" ".join(arguments_), run_demo(*arguments_), 0, usage.stdout, b"")
@@ -1075,13 +1124,8 @@ def ports():
             server.stop(1)
 
 
-COMMAND_LINE_CASES = (default, arguments, invalid_utf8, unsendable_arguments, command_line)
-PEER_CASES = (peers, deadlines, connection_bounds, pipelined, held_up, connections, held_bytes,
-              memory, bad_servers, ports, closed_output, slow_output, repeated_reports)
-if CASE == "--list":
-    print(";".join([f"Demo.{case.__name__}" for case in COMMAND_LINE_CASES] +
-                   [f"DemoPeers.{case.__name__}" for case in PEER_CASES]))
-    sys.exit()
-{case.__name__: case for case in COMMAND_LINE_CASES + PEER_CASES}[CASE]()
+if CASE not in COMMAND_LINE_CASES + PEER_CASES:
+    sys.exit(f"no case {CASE!r}")
+globals()[CASE]()
 if failures:
     sys.exit("\n".join(failures))
