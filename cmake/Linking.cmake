@@ -35,9 +35,8 @@ endfunction()
 # design, and -z defs refuses them.
 if(NOT WIN32)
     include(CheckCXXSourceCompiles)
-    separate_arguments(flags UNIX_COMMAND "${QORM_INSTRUMENTATION_FLAGS}")
     set(CMAKE_REQUIRED_FLAGS "-fPIC ${QORM_INSTRUMENTATION_FLAGS}")
-    set(CMAKE_REQUIRED_LINK_OPTIONS -shared ${flags} -Wl,-z,defs)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -shared ${QORM_INSTRUMENTATION_LINK_OPTIONS} -Wl,-z,defs)
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles("#include <string>\nstd::string Copy(const std::string& s) { return s; }"
         QORM_LINKS_WITH_Z_DEFS)

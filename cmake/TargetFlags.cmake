@@ -1,0 +1,44 @@
+# The flags that each target of the build takes, set target by target:
+# what the project builds of others' (GoogleTest, in a cross build) keeps
+# its own warnings and takes only what must match the library.
+
+# qorm_target_warnings(<target>): the warning and language flags of the
+# project's targets, by compiler family; CMAKE_COMPILE_WARNING_AS_ERROR,
+# which the presets set, makes the warnings errors. Visual C++: standard
+# conformance, C++ exceptions only, sources read as UTF-8.
+function(qorm_target_warnings target)
+    if(MSVC)
+        target_compile_options(${target} BEFORE PRIVATE /W4 /permissive- /EHsc /utf-8)
+    else()
+        target_compile_options(${target} BEFORE PRIVATE -Wall -Wextra -Wpedantic)
+    endif()
+endfunction()
+
+# qorm_target_flags_below(<dir>): gives every target that compiles in <dir>
+# and the folders below it this build's instrumentation, and those of the
+# project's own folders also the warnings and, with QORM_DEBIAN_BUILD_FLAGS,
+# Debian's flags. It runs once every target exists, so that a new target
+# takes them without a call of its own. Each call puts its options ahead of
+# those already there: the order in which they come is instrumentation,
+# warnings, Debian's, then the target's own.
+function(qorm_target_flags_below dir)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${dir} NORMALIZE ours)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|(SHARED|MODULE|STATIC|OBJECT)_LIBRARY)$")
+            continue()
+        endif()
+        if(ours AND QORM_DEBIAN_BUILD_FLAGS)
+            qorm_target_debian_flags(${target})
+        endif()
+        if(ours)
+            qorm_target_warnings(${target})
+        endif()
+        qorm_target_instrumentation(${target})
+    endforeach()
+    get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(folder IN LISTS folders)
+        qorm_target_flags_below(${folder})
+    endforeach()
+endfunction()
