@@ -2,16 +2,12 @@
 # what the project builds of others' (GoogleTest, in a cross build) keeps
 # its own warnings and takes only what must match the library.
 
-# qorm_target_warnings(<target>): the warning and language flags of the
-# project's targets, by compiler family; CMAKE_COMPILE_WARNING_AS_ERROR,
-# which the presets set, makes the warnings errors. Visual C++: standard
-# conformance, C++ exceptions only, sources read as UTF-8.
+# qorm_target_warnings(<target>): the warning and language flags that the
+# toolchain's file under platform/ declares for the project's targets;
+# CMAKE_COMPILE_WARNING_AS_ERROR, which the presets set, makes the warnings
+# errors.
 function(qorm_target_warnings target)
-    if(MSVC)
-        target_compile_options(${target} BEFORE PRIVATE /W4 /permissive- /EHsc /utf-8)
-    else()
-        target_compile_options(${target} BEFORE PRIVATE -Wall -Wextra -Wpedantic)
-    endif()
+    target_compile_options(${target} BEFORE PRIVATE ${QORM_WARNING_OPTIONS})
 endfunction()
 
 # qorm_target_flags_below(<dir>): gives every target that compiles in <dir>

@@ -1,5 +1,6 @@
 # What GCC does the same way on every platform it builds for.
 set(QORM_COMPILER_FAMILY GNU)
+set(QORM_WARNING_OPTIONS -Wall -Wextra -Wpedantic)
 # The compile options under which objects name the sources and the build
 # folder by a fixed prefix. GCC takes the last prefix that matches, so the
 # build folder's comes after that of the sources, which may hold it.

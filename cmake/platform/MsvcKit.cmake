@@ -2,6 +2,9 @@
 # DLLs in the Visual C++ ABI against the shared Release runtime (/MD).
 include(${CMAKE_CURRENT_LIST_DIR}/Windows.cmake)
 set(QORM_COMPILER_FAMILY MSVC)
+# The warnings, standard conformance, C++ exceptions only, sources read as
+# UTF-8.
+set(QORM_WARNING_OPTIONS /W4 /permissive- /EHsc /utf-8)
 list(APPEND QORM_TOOLCHAIN_OPTIONS -DQORM_MSVC_KIT=${QORM_MSVC_KIT})
 # A Visual C++ host takes the library through the CMake package; the .pc
 # file's flags are for the GNU toolchains.
