@@ -64,14 +64,6 @@ QORM_BENCH_FRAMING_BUILD(WithoutDebugLength)
 #undef framing
 
 #undef QORM_LINEFRAMING_H
-#define framing framing_without_prefetch
-#include "LineFraming.h"
-namespace qorm_bench {
-QORM_BENCH_FRAMING_BUILD(WithoutPrefetch)
-} // namespace qorm_bench
-#undef framing
-
-#undef QORM_LINEFRAMING_H
 #define framing framing_with_plt
 #include "LineFraming.h"
 namespace qorm_bench {

@@ -142,8 +142,6 @@ void RegisterShortcutWorkloads(Results& results)
         results, "DecimalText");
     RegisterComparisons<WithoutSignedDecimal, DebugText10k>(results, "SignedDecimal");
     RegisterComparisons<WithoutDebugLength, DebugText10k>(results, "DebugLength");
-    RegisterComparisons<WithoutPrefetch, RoundTripSmall, Receive<10000>, Receive<100000>>(
-        results, "PrefetchLine");
     RegisterComparisons<Copy, RoundTripSmall, Receive<10000>, Receive<100000>, Send10k,
                         ManyMessages20k, DebugText10k, CountConversion>(results, "copy");
     RegisterComparisons<WithPlt, RoundTripSmall, Receive<10000>, Receive<100000>, Send10k,

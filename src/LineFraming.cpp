@@ -153,26 +153,6 @@ template <typename Integer> std::wstring StreamDecimal(Integer n)
     return out.str();
 }
 
-// A host that buffers many lines before it feeds them hands over lines that
-// are cold in the cache, and trimming reads a line's two ends before its
-// copy can start. Asking for the line's first page at once lets those reads
-// and the copy's overlap; for a line the host has just decoded it costs a
-// few instructions. The request is only a hint, so a compiler without the
-// builtin simply goes without it.
-void PrefetchLine(const std::wstring& line)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    constexpr std::size_t cacheLine = 64;
-    constexpr std::size_t page = 4096;
-    const char* const bytes = reinterpret_cast<const char*>(line.data());
-    const std::size_t size = std::min(line.size() * sizeof(wchar_t), page);
-    for (std::size_t offset = 0; offset < size; offset += cacheLine)
-        __builtin_prefetch(bytes + offset);
-#else
-    static_cast<void>(line);
-#endif
-}
-
 } // namespace
 
 int ItemCount(const Lines& items)
@@ -192,7 +172,6 @@ void Assign(std::wstring& header, int& count, Lines& items, const std::wstring& 
 
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
-    PrefetchLine(line);
     std::wstring trimmed = StringUtil::TrimSpace(line);
     if (trimmed.empty())
         return false;
