@@ -48,14 +48,6 @@ QORM_BENCH_FRAMING_BUILD(WithoutDecimalText)
 #undef framing
 
 #undef QORM_LINEFRAMING_H
-#define framing framing_without_signed_decimal
-#include "LineFraming.h"
-namespace qorm_bench {
-QORM_BENCH_FRAMING_BUILD(WithoutSignedDecimal)
-} // namespace qorm_bench
-#undef framing
-
-#undef QORM_LINEFRAMING_H
 #define framing framing_without_debug_length
 #include "LineFraming.h"
 namespace qorm_bench {

@@ -140,7 +140,6 @@ void RegisterShortcutWorkloads(Results& results)
                                                                               "ReadShortDecimal");
     RegisterComparisons<WithoutDecimalText, RoundTripSmall, ManyMessages20k, CountConversion>(
         results, "DecimalText");
-    RegisterComparisons<WithoutSignedDecimal, DebugText10k>(results, "SignedDecimal");
     RegisterComparisons<WithoutDebugLength, DebugText10k>(results, "DebugLength");
     RegisterComparisons<Copy, RoundTripSmall, Receive<10000>, Receive<100000>, Send10k,
                         ManyMessages20k, DebugText10k, CountConversion>(results, "copy");
