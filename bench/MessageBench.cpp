@@ -6,9 +6,11 @@
 // reports. Where the behaviour needs more than the copies, a second
 // baseline ("least work") does that much more as well. All sides of a
 // workload read the same input.
+#include "Inputs.h"
 #include "LineFraming.h"
 #include "PairedRuns.h"
 #include "RatioReporter.h"
+#include "ShortcutBench.h"
 
 #include <qorm/SocketPortConfigRequest.h>
 
@@ -24,39 +26,14 @@
 
 namespace {
 
-using Lines = std::vector<std::wstring>;
 using qorm::SocketPortConfigRequest;
+using qorm_bench::Items;
+using qorm_bench::kAction;
+using qorm_bench::kSmallParameters;
+using qorm_bench::Lines;
+using qorm_bench::ReceivedLines;
 using qorm_bench::RunPairs;
 using qorm_bench::WorkloadResults;
-
-// An item of about 64 characters, distinct for every index.
-std::wstring Item(std::size_t index)
-{
-    std::wstring item = L"port" + std::to_wstring(index) + L"=";
-    item.resize(60, L'x');
-    return item;
-}
-
-Lines Items(std::size_t count)
-{
-    Lines items;
-    for (std::size_t i = 0; i < count; ++i)
-        items.push_back(Item(i));
-    return items;
-}
-
-// The lines of a message as a host receives them: each with white space
-// around it.
-Lines ReceivedLines(std::size_t count)
-{
-    Lines lines{L"  configure  ", L" " + std::to_wstring(count) + L" "};
-    for (const std::wstring& item : Items(count))
-        lines.push_back(L"  " + item + L"  ");
-    return lines;
-}
-
-const std::wstring kAction = L"configure";
-const Lines kSmallParameters{L"port=5000", L"protocol=tcp"};
 
 // The baseline of sending: the header, the count text and the items copied
 // after whatever the list holds.
@@ -295,6 +272,7 @@ int main(int argc, char** argv)
         return 1;
     qorm_bench::Results results;
     RegisterWorkloads(results);
+    qorm_bench::RegisterShortcutWorkloads(results);
     qorm_bench::RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

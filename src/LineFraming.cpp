@@ -26,14 +26,12 @@ public:
     // The buffer is left uninitialised: it is filled from the back, and View
     // reads only what was written.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    DecimalText(unsigned long long magnitude, bool negative)
+    explicit DecimalText(unsigned long long n)
     {
         do {
-            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (negative)
-            m_buffer[--m_begin] = L'-';
+            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
     }
 
     std::wstring_view View() const
@@ -42,15 +40,9 @@ public:
     }
 
 private:
-    wchar_t m_buffer[21]; // the 20 digits of 2^64 - 1, or a sign and 19 digits
+    wchar_t m_buffer[20]; // the 20 digits of 2^64 - 1
     std::size_t m_begin = sizeof m_buffer / sizeof *m_buffer;
 };
-
-DecimalText SignedDecimal(int n)
-{
-    const long long wide = n;
-    return DecimalText(static_cast<unsigned long long>(wide < 0 ? -wide : wide), n < 0);
-}
 
 bool IsAsciiDigit(wchar_t c)
 {
@@ -153,26 +145,6 @@ template <typename Integer> std::wstring StreamDecimal(Integer n)
     return out.str();
 }
 
-// A host that buffers many lines before it feeds them hands over lines that
-// are cold in the cache, and trimming reads a line's two ends before its
-// copy can start. Asking for the line's first page at once lets those reads
-// and the copy's overlap; for a line the host has just decoded it costs a
-// few instructions. The request is only a hint, so a compiler without the
-// builtin simply goes without it.
-void PrefetchLine(const std::wstring& line)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    constexpr std::size_t cacheLine = 64;
-    constexpr std::size_t page = 4096;
-    const char* const bytes = reinterpret_cast<const char*>(line.data());
-    const std::size_t size = std::min(line.size() * sizeof(wchar_t), page);
-    for (std::size_t offset = 0; offset < size; offset += cacheLine)
-        __builtin_prefetch(bytes + offset);
-#else
-    static_cast<void>(line);
-#endif
-}
-
 } // namespace
 
 int ItemCount(const Lines& items)
@@ -192,7 +164,6 @@ void Assign(std::wstring& header, int& count, Lines& items, const std::wstring& 
 
 bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::wstring& line)
 {
-    PrefetchLine(line);
     std::wstring trimmed = StringUtil::TrimSpace(line);
     if (trimmed.empty())
         return false;
@@ -233,8 +204,6 @@ bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lin
 std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
                                const Lines& items)
 {
-    if (ClassicLocaleInForce())
-        return RenderDebug(labels, header, SignedDecimal(count).View(), items);
     return RenderDebug(labels, header, StreamDecimal(count), items);
 }
 
@@ -259,7 +228,7 @@ int StringToInt(const std::wstring& text, bool* ok)
 std::wstring SizeToString(std::size_t n)
 {
     if (ClassicLocaleInForce())
-        return std::wstring(DecimalText(n, false).View());
+        return std::wstring(DecimalText(n).View());
     return StreamDecimal(static_cast<unsigned long long>(n));
 }
 
