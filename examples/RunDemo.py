@@ -561,7 +561,11 @@ class Server:
         first = self._wait(lambda: self.lines["stdout"][:1] or self.ended, "stdout")
         listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)", first[0][1] if first else b"")
         if not listening:
-            raise RuntimeError(f"serve printed {first!r} first, not the port")
+            for reader in self.readers:
+                reader.join(1)  # what serve said on its way out, if it ended
+            errors = [text for _, text in self.lines["stderr"]]
+            raise RuntimeError(f"serve printed {first!r} first, not the port "
+                               f"(exit status {self.process.poll()}, stderr {errors!r})")
         self.port = int(listening[1])
 
     ended = False  # a reader has seen the end of its stream
