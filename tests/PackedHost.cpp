@@ -2,8 +2,9 @@
 // /Zp1 or /Zp4, or including the headers inside a #pragma pack(1) region
 // after the standard headers (QORM_PACKED_INCLUDE). The module reads and
 // writes a message's fields where its own build lays them out, so the host
-// must see the same layout. No test framework: its classes would take the
-// host's packing too. Exits with 0 when the layouts agree.
+// must see the same layout, and the host's own structs after the include
+// must keep the host's packing (QORM_HOST_PACKING). No test framework: its
+// classes would take the host's packing too. Exits with 0 when both hold.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -20,6 +21,13 @@
 #endif
 #include <qorm/SocketPortConfigRequest.h>
 #include <qorm/SocketPortConfigResponse.h>
+
+// Laid out after the headers, under the packing that the host chose.
+struct HostRecord {
+    char tag;
+    double value;
+};
+
 #if defined(QORM_PACKED_INCLUDE)
 #  pragma pack(pop)
 #endif
@@ -74,11 +82,22 @@ template <typename Message> bool KeepsTheModulesLayout(const char* name)
     return kept;
 }
 
+// The headers give the host its own packing back where they end.
+bool KeepsTheHostsPacking()
+{
+    const bool kept = sizeof(HostRecord) == QORM_HOST_PACKING + sizeof(double);
+    if (!kept)
+        std::printf("the host's packing after the headers is not its own: a record of %zu bytes\n",
+                    sizeof(HostRecord));
+    return kept;
+}
+
 } // namespace
 
 int main()
 {
     const bool request = KeepsTheModulesLayout<qorm::SocketPortConfigRequest>("request");
     const bool response = KeepsTheModulesLayout<qorm::SocketPortConfigResponse>("response");
-    return request && response ? 0 : 1;
+    const bool host = KeepsTheHostsPacking();
+    return request && response && host ? 0 : 1;
 }
