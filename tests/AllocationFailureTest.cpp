@@ -283,6 +283,32 @@ TYPED_TEST(AllocationFailureTest, GetDataLinesKeepsWhatItAppendedBeforeAFailure)
     }
 }
 
+// How many allocations `op` makes: counted down from a failure it never
+// reaches.
+template <typename Op> long AllocationsOf(Op op)
+{
+    const long never = 1000000;
+    heap.failAfter = never;
+    op();
+    const long made = never - heap.failAfter;
+    heap.failAfter = 0;
+    return made;
+}
+
+// The debug text is measured before it is written, so that it takes one
+// allocation however many items it joins. What writes its count may
+// allocate too, alike for both messages (one digit each).
+TYPED_TEST(AllocationFailureTest, DebugTextTakesOneAllocationWhateverItsItems)
+{
+    using Message = typename TypeParam::Message;
+    const Message none(kHeader, {});
+    const Message several(kHeader, kItems);
+    none.GetStringForDebug(); // what the runtime makes once, on first use
+    const long forNone = AllocationsOf([&] { none.GetStringForDebug(); });
+    EXPECT_GE(forNone, 1);
+    EXPECT_EQ(AllocationsOf([&] { several.GetStringForDebug(); }), forNone);
+}
+
 // Number reading and writing that asks the runtime for a string beyond its
 // maximum length, so that every conversion through a wide string stream
 // ends in std::length_error, raised by the runtime itself.
