@@ -38,9 +38,9 @@
 // runtime has a heap of its own.
 #if defined(_MSC_VER)
 #  if !defined(_DLL)
-#    error "QormSocketPortConfigData: this host uses the static C++ runtime (/MT or /MTd), but the DLLs share the heap of the shared Release runtime. Build every configuration with /MD (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL); to debug, /MD /Od /Zi."
+#    error "QormSocketPortConfigData: this host uses the static C++ runtime (/MT or /MTd), but the DLLs share the heap of the shared Release runtime. Build every configuration with /MD (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL, with policy CMP0091 NEW); to debug, /MD /Od /Zi."
 #  elif defined(_DEBUG)
-#    error "QormSocketPortConfigData: this host uses the debug C++ runtime (/MDd), whose std::wstring the DLLs do not share. Build every configuration with /MD (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL); to debug, /MD /Od /Zi."
+#    error "QormSocketPortConfigData: this host uses the debug C++ runtime (/MDd, or /MD with _DEBUG defined), whose std::wstring the DLLs do not share. Build every configuration with /MD and without _DEBUG (CMake: MSVC_RUNTIME_LIBRARY MultiThreadedDLL, with policy CMP0091 NEW); to debug, /MD /Od /Zi."
 #  elif _ITERATOR_DEBUG_LEVEL != 0
 #    error "QormSocketPortConfigData: this host sets _ITERATOR_DEBUG_LEVEL (or _SECURE_SCL) to a checked level, whose containers the DLLs do not share. Leave it 0 with /MD; to debug, /MD /Od /Zi."
 #  endif
