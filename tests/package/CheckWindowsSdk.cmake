@@ -1,9 +1,10 @@
 # Unpacks a Windows SDK zip into an empty folder and checks it as a host
 # developer meets it: FILES are there, and hosts of SAMPLE built against
 # nothing but the SDK, as its README.txt says, start from their own folders
-# through EMULATOR. A CMake project of the README's CMake lines, configured
-# with TOOLCHAIN in a Release and a Debug build, finds the SDK's package and
-# copies the DLLs it needs and their DEBUG_FILES beside itself; a host is
+# through EMULATOR. The README's CMake project, configured with TOOLCHAIN in
+# a Release and a Debug build, finds the SDK's package and copies the DLLs
+# it needs and their DEBUG_FILES beside itself, and installs all of them
+# into a prefix, whose host starts from there too; a host is
 # also built with the README's command line, with CL_COMMAND (and
 # CL_ENVIRONMENT) for Visual C++'s cl, and the DLLs of bin/ copied beside
 # it. With OBJDUMP (mingw-w64) the SDK's DLLs must come stripped, the module
@@ -41,13 +42,21 @@ function(run_host exe)
 endfunction()
 
 file(READ ${sdk}/README.txt readme)
-if(NOT readme MATCHES "With CMake[^\n]*:\n\n((    [^\n]*\n)+)")
+if(NOT readme MATCHES "With CMake[^:]*:\n\n((    [^\n]*\n)+)")
     message(FATAL_ERROR "the SDK's README.txt gives no CMake lines")
 endif()
 string(REGEX REPLACE "(^|\n)    " "\\1" lines "${CMAKE_MATCH_1}")
 set(app ${WORK_DIR}/cmake-host)
-file(WRITE ${app}-source/CMakeLists.txt "cmake_minimum_required(VERSION 3.21)\n"
-    "project(Host LANGUAGES CXX)\nadd_executable(host ${SAMPLE})\n${lines}")
+file(WRITE ${app}-source/CMakeLists.txt "${lines}")
+configure_file(${SAMPLE} ${app}-source/host.cpp COPYONLY)
+
+function(expect_debug_files folder what)
+    foreach(file IN LISTS DEBUG_FILES)
+        if(NOT EXISTS ${folder}/${file})
+            message(SEND_ERROR "${what} lacks ${file}")
+        endif()
+    endforeach()
+endfunction()
 # A Release and a Debug host, each with the runtime that CMake gives that
 # configuration unless the README's lines say otherwise.
 foreach(config IN ITEMS Release Debug)
@@ -58,12 +67,13 @@ foreach(config IN ITEMS Release Debug)
             -DQormSocketPortConfigData_DIR=${sdk}/lib/cmake/QormSocketPortConfigData
         COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} COMMAND_ERROR_IS_FATAL ANY)
-    foreach(file IN LISTS DEBUG_FILES)
-        if(NOT EXISTS ${build}/${file})
-            message(SEND_ERROR "the ${config} host's folder lacks ${file} after the README's copy")
-        endif()
-    endforeach()
+    expect_debug_files(${build} "the ${config} host's folder, after the README's copy,")
     run_host(${build}/host.exe)
+    set(prefix ${app}/${config}-installed)
+    execute_process(COMMAND ${CMAKE_COMMAND} --install ${build} --prefix ${prefix}
+        COMMAND_ERROR_IS_FATAL ANY)
+    expect_debug_files(${prefix}/bin "the ${config} host's install")
+    run_host(${prefix}/bin/host.exe)
 endforeach()
 
 file(GLOB dlls ${sdk}/bin/*.dll)
