@@ -1,7 +1,11 @@
 # The API reference (preset "docs"): Doxygen renders the public headers as
 # HTML into html/ in the build tree, build/docs/html with the preset. Any
 # warning fails the build, an undocumented public member among them.
-find_package(Doxygen REQUIRED)
+find_package(Doxygen)
+if(NOT DOXYGEN_FOUND)
+    message(FATAL_ERROR "The API reference needs Doxygen "
+        "(doxygen; tools/packages docs installs it)")
+endif()
 set(DOXYGEN_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
