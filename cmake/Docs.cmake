@@ -36,8 +36,7 @@ set(DOXYGEN_PREDEFINED QORM_SOCKETPORTCONFIGDATA_API= QORM_SOCKETPORTCONFIGDATA_
 # them become their plain names. Doxygen finds the heading that a link
 # names only by an explicit label, so the page is the README with each
 # heading labelled as GitHub names its anchor.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+qorm_read_input(${PROJECT_SOURCE_DIR}/README.md readme)
 string(REGEX REPLACE "\\[([^]\n]*)\\]\\([^)#:\n]+\\.md\\)" "\\1" readme "${readme}")
 string(REGEX MATCHALL "\n##+ [^\n]+" headings "${readme}")
 foreach(heading IN LISTS headings)

@@ -34,7 +34,7 @@ install(TARGETS QormDevService
 # template under package/.
 set(QORM_PACKAGE_PARTS "")
 function(qorm_package_part name)
-    file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package/${name}.cmake.in part)
+    qorm_read_input(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package/${name}.cmake.in part)
     string(CONFIGURE "${part}" part @ONLY)
     set(QORM_PACKAGE_PARTS "${QORM_PACKAGE_PARTS}${part}" PARENT_SCOPE)
 endfunction()

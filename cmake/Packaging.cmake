@@ -35,7 +35,7 @@ if(WIN32)
         string(REPLACE ":" ";" part ${part})
         list(GET part 0 file)
         list(GET part 1 variable)
-        file(READ ${CMAKE_CURRENT_LIST_DIR}/sdk/${file}.txt text)
+        qorm_read_input(${CMAKE_CURRENT_LIST_DIR}/sdk/${file}.txt text)
         string(REGEX REPLACE "\n$" "" text "${text}")
         # configure_file gives the README's line ends to its own lines alone.
         string(REPLACE "\n" "\r\n" text "${text}")

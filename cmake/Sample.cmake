@@ -2,8 +2,7 @@
 # it; the build compiles it from there, and the install and package tests
 # build it as a host. QORM_SAMPLE is its copy in the build tree.
 set(QORM_SAMPLE ${PROJECT_BINARY_DIR}/examples/round_trip.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+qorm_read_input(${PROJECT_SOURCE_DIR}/README.md readme)
 if(NOT readme MATCHES "\n```cpp\n([^`]*)```")
     message(FATAL_ERROR "README.md holds no C++ block, the smallest host")
 endif()
