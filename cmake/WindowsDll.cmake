@@ -1,9 +1,11 @@
 # qorm_windows_dll(<target> <description>): what each of the project's DLLs
 # carries on Windows: the plain file name the loader and hosts look for, the
-# shared entry callback, a version resource from project(VERSION), and the
-# toolchain's link options (QORM_DLL_LINK_OPTIONS).
+# shared entry callback, a version resource from project(VERSION) with the
+# terms of LICENSE, and the toolchain's link options (QORM_DLL_LINK_OPTIONS).
 function(qorm_windows_dll target description)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    qorm_read_input(${PROJECT_SOURCE_DIR}/LICENSE licence)
+    string(STRIP "${licence}" QORM_RC_COPYRIGHT)
     set(QORM_RC_NAME ${target})
     set(QORM_RC_FILE ${target}.dll)
     set(QORM_RC_DESCRIPTION ${description})

@@ -1,6 +1,7 @@
 """Reads the built DLL pair with pefile and checks what the loader and a host
 rely on: 64-bit PE files, no thread-local storage directory (which would
-make the loader refuse DisableThreadLibraryCalls), a version resource, an
+make the loader refuse DisableThreadLibraryCalls), a version resource that
+gives the terms of the COPYRIGHT file as its LegalCopyright, an
 export table that holds the members of the list and nothing else (each by
 name, none by number alone), load-time imports of the sibling, the kernel
 and the shared C++ runtime alone, and the marks that let the loader place
@@ -9,7 +10,7 @@ run as code.
 
     CheckWindowsModule.py --members LIST --module DLL --sibling DLL
         --runtime REGEX --cxxfilt LLVM_CXXFILT --undname LLVM_UNDNAME
-        [--startup SYMBOL...] [--load-config]
+        --copyright COPYRIGHT [--startup SYMBOL...] [--load-config]
 
 The names are demangled in the scheme the compiler used: the Itanium one of
 mingw-w64, where a constructor or the destructor is exported in its
@@ -73,6 +74,7 @@ def parse_arguments():
     parser.add_argument("--runtime", required=True, type=re.compile)
     parser.add_argument("--cxxfilt", required=True)
     parser.add_argument("--undname", required=True)
+    parser.add_argument("--copyright", required=True)
     parser.add_argument("--startup", nargs="*", default=[])
     parser.add_argument("--load-config", action="store_true")
     return parser.parse_args()
@@ -106,6 +108,20 @@ def check_layout(dll, pe):
     types = [entry.id for entry in resources.entries] if resources else []
     if pefile.RESOURCE_TYPE["RT_VERSION"] not in types:
         fail(f"{dll} has no version resource; its resource types are {types}")
+
+
+def version_strings(pe):
+    return {key.decode(): value.decode()
+            for info in getattr(pe, "FileInfo", []) for entry in info
+            for table in getattr(entry, "StringTable", []) for key, value in table.entries.items()}
+
+
+def check_copyright(dll, pe, path):
+    with open(path, encoding="utf-8") as file:
+        terms = file.read().strip()
+    stated = version_strings(pe).get("LegalCopyright")
+    if stated != terms:
+        fail(f"{dll} states {stated!r} as its LegalCopyright, not the terms of {path}")
 
 
 def check_characteristics(dll, pe, expected):
@@ -288,6 +304,7 @@ def check_dll(path, arguments, allowed):
     if not is_64_bit(dll, pe):
         exit_on_failures(arguments.module)
     check_layout(dll, pe)
+    check_copyright(dll, pe, arguments.copyright)
     guard = [GUARD_CHARACTERISTIC] if arguments.load_config else []
     check_characteristics(dll, pe, CHARACTERISTICS + guard)
     config = load_config(dll, pe) if arguments.load_config else None
