@@ -1025,6 +1025,27 @@ def send_until_answered(connection, items):
             break
 
 
+def wait_taken(server, connections):
+    """Waits until serve has read all that was sent on these connections,
+    as Linux's table of TCP sockets shows: none of it waits in a queue at
+    either end."""
+    ends = set()
+    for connection in connections:
+        ours = f"0100007F:{connection.getsockname()[1]:04X}"
+        theirs = f"0100007F:{server.port:04X}"
+        ends |= {(ours, theirs), (theirs, ours)}
+
+    def waiting():
+        with open("/proc/net/tcp") as table:
+            rows = [row.split() for row in table.readlines()[1:]]
+        return any((local, remote) in ends and queues != "00000000:00000000"
+                   for _, local, remote, _, queues, *_ in rows)
+
+    waited = time.monotonic()
+    while waiting() and time.monotonic() - waited < WAIT:
+        time.sleep(0.01)
+
+
 def held_bytes():
     """--max-held-bytes bounds the bytes of the requests that all peers hold
     together: the peer whose bytes would pass it is answered ERROR, and the
@@ -1036,7 +1057,7 @@ def held_bytes():
         with connect(server.port) as first, connect(server.port) as second:
             for held in first, second:
                 send_all(held, wire("configure", "2", item))
-            time.sleep(TRICKLE)  # for serve to take them first
+            wait_taken(server, [first, second])  # before the third comes
             with connect(server.port) as third:
                 send_all(third, wire("configure", "5", *[item] * 5))
                 check("the peer that would pass the bound", receive(third), refusal(busy))
