@@ -61,7 +61,19 @@ def demo_command(*arguments):
 
 
 def run_demo(*arguments):
-    return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+    """The demo run to its end. Under Wine, about one run in 2,000 ends with
+    status 1 having printed nothing at all, for no cause found; the demo
+    itself never does (each failure says why on stderr), so that run gets
+    one more, and says so. A crash ends with its exception's code and Wine's
+    report on stderr, and fails every time."""
+    def run():
+        return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+    ran = run()
+    if EMULATOR and ran.returncode == 1 and ran.stdout == ran.stderr == b"":
+        print(f"qorm_demo {arguments!r} ended with status 1 and printed nothing, as Wine "
+              "now and then makes a program end: run once more")
+        ran = run()
+    return ran
 
 
 # The demo's usage, the home of its synopsis, its defaults and its bounds.
