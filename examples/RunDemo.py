@@ -61,7 +61,19 @@ def demo_command(*arguments):
 
 
 def run_demo(*arguments):
-    return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+    """The demo run to its end. Under Wine, about one run in 2,000 ends with
+    status 1 having printed nothing at all, for no cause found; the demo
+    itself never does (each failure says why on stderr), so that run gets
+    one more, and says so. A crash ends with its exception's code and Wine's
+    report on stderr, and fails every time."""
+    def run():
+        return subprocess.run(demo_command(*arguments), capture_output=True, timeout=WAIT)
+    ran = run()
+    if EMULATOR and ran.returncode == 1 and ran.stdout == ran.stderr == b"":
+        print(f"qorm_demo {arguments!r} ended with status 1 and printed nothing, as Wine "
+              "now and then makes a program end: run once more")
+        ran = run()
+    return ran
 
 
 # The demo's usage, the home of its synopsis, its defaults and its bounds.
@@ -522,9 +534,10 @@ def play(peer, server, release=None, timeout=WAIT):
             if release:
                 release.wait(WAIT)
                 return b"", None
-            # The request is printed just before the response goes.
-            sending = server.printed_at("stdout", peer.printed[0].encode())
-            dropped = server.reported_at(peer.report.format(timeout=TIMEOUT))
+            # The request is printed just before the response goes. A case
+            # plays no more than one such peer against a server.
+            sending = server.printed_at("stdout", peer.printed[0].encode(), 1)
+            dropped = server.reported_at(peer.report.format(timeout=TIMEOUT), 1)
             check(f"{peer.label}: the response cut short ends in a reset",
                   ends_in_reset(connection), True)
             return b"", dropped and sending and dropped - sending
@@ -553,12 +566,14 @@ class Server:
         if reading:
             self.reading.set()
         self.lines = {"stdout": [], "stderr": []}
+        self.ended = set()  # the streams whose end their reader has seen
         self.printed = threading.Condition()
         self.readers = [threading.Thread(target=self._read, args=(name,), daemon=True)
                         for name in self.lines]
         for reader in self.readers:
             reader.start()
-        first = self._wait(lambda: self.lines["stdout"][:1] or self.ended, "stdout")
+        self._nth("stdout", 1)
+        first = self.lines["stdout"][:1]
         listening = re.fullmatch(rb"listening on 127\.0\.0\.1:(\d+)", first[0][1] if first else b"")
         if not listening:
             for reader in self.readers:
@@ -567,8 +582,6 @@ class Server:
             raise RuntimeError(f"serve printed {first!r} first, not the port "
                                f"(exit status {self.process.poll()}, stderr {errors!r})")
         self.port = int(listening[1])
-
-    ended = False  # a reader has seen the end of its stream
 
     def _read(self, name):
         """Takes in what arrives a read at a time, which keeps up with a
@@ -584,27 +597,37 @@ class Server:
                 self.reading.wait(WAIT)
         with self.printed:
             self.lines[name] += [(time.monotonic(), rest)] if rest else []
-            self.ended = True
+            self.ended.add(name)
             self.printed.notify_all()
 
-    def _wait(self, ready, name):
+    def _wait(self, ready):
         with self.printed:
             self.printed.wait_for(ready, WAIT)
-            return self.lines[name]
 
-    def printed_at(self, name, line):
-        """When serve printed this line on stdout or stderr."""
-        lines = self._wait(lambda: any(text == line for _, text in self.lines[name]), name)
-        return next((at for at, text in lines if text == line), None)
+    def _nth(self, name, count, matches=lambda text: True):
+        """When serve printed the `count`th line on stdout or stderr that
+        `matches`, waiting for it unless the stream has ended. The count
+        tells this line from those like it that came before."""
+        def times():
+            return [at for at, text in self.lines[name] if matches(text)]
+        self._wait(lambda: len(times()) >= count or name in self.ended)
+        with self.printed:
+            found = times()
+        return found[count - 1] if 0 < count <= len(found) else None
 
-    def reported_at(self, report):
-        return self.printed_at("stderr", b"qorm_demo: error: " + report.encode())
+    def printed_at(self, name, line, count):
+        return self._nth(name, count, lambda text: text == line)
 
-    def stop(self, printed):
-        """Waits for serve to print `printed` lines after the port, checks
-        that it still runs, ends it, and returns those lines and its errors,
-        each sorted: peers served at once come in any order."""
-        self._wait(lambda: len(self.lines["stdout"]) > printed or self.ended, "stdout")
+    def reported_at(self, report, count):
+        return self.printed_at("stderr", b"qorm_demo: error: " + report.encode(), count)
+
+    def stop(self, printed, reported=0):
+        """Waits for serve to print `printed` lines after the port and
+        `reported` on stderr, checks that it still runs, ends it, and
+        returns those lines and its errors, each sorted: peers served at
+        once come in any order."""
+        self._nth("stdout", 1 + printed)
+        self._nth("stderr", reported)
         check("serve still runs", self.process.poll(), None)
         self.process.kill()
         self.process.wait(WAIT)
@@ -640,7 +663,7 @@ def check_served(label, server, peers, late_reports=True):
     expected_printed = sorted(line.encode() for peer in peers for line in peer.printed)
     reports = [peer.report.format(timeout=TIMEOUT) for peer in peers
                if peer.report and (late_reports or not peer.late)]
-    stdout, stderr = server.stop(len(expected_printed))
+    stdout, stderr = server.stop(len(expected_printed), len(reports))
     check(f"{label}: serve's stdout", stdout, expected_printed)
     check(f"{label}: serve's stderr", stderr, sorted(report.encode() for report in reports))
 
@@ -705,7 +728,7 @@ def connection_bounds():
                 answers += 1
                 time.sleep(TRICKLE)
             check_timed_out("asking: the connection's end", time.monotonic() - connected, life)
-        stdout, stderr = server.stop(1 + answers)
+        stdout, stderr = server.stop(1 + answers, 2)
     check("serve: stdout", stdout, [request_text("status").encode()] * (1 + answers))
     check("serve: stderr", stderr, sorted([
         f"no request arrived within {TIMEOUT} seconds".encode(),
@@ -734,7 +757,8 @@ def pipelined():
                   answer())
             send_all(connection, wire("y" * (max_bytes // 2)))
             check("bytes: the second request", receive(connection), refusal(too_long))
-        for label, rest in [("a header", []), ("a header, and later its count line", ["1"])]:
+        for dropped, (label, rest) in enumerate([("a header", []),
+                                                 ("a header, and later its count line", ["1"])], 1):
             with connect(server.port) as connection:
                 sent = time.monotonic()
                 send_all(connection, wire("status", "0", "configure"))
@@ -745,8 +769,8 @@ def pipelined():
                     send_all(connection, wire(*rest))
                 check(f"{label}: nothing more comes back", receive(connection), b"")
                 check_timed_out(f"{label}: dropped", time.monotonic() - sent)
-                server.reported_at(late)
-        stdout, stderr = server.stop(3)
+                server.reported_at(late, dropped)
+        stdout, stderr = server.stop(3, 3)
     check("serve: stdout", stdout, [request_text("status").encode()] * 3)
     check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
 
@@ -787,10 +811,10 @@ def connections():
             if time.monotonic() - connected > TIMEOUT / 2:
                 failures.append(f"the peer behind an idle one waited "
                                 f"{time.monotonic() - connected} s to be refused")
-            server.reported_at(late)
+            server.reported_at(late, 1)
             check("the peer after the idle one", exchange(server.port, wire("configure", "0")),
                   answer())
-        stdout, stderr = server.stop(1)
+        stdout, stderr = server.stop(1, 2)
     check("serve: stdout", stdout, [request_text("configure").encode()])
     check("serve: stderr", stderr, sorted([busy.encode(), late.encode()]))
     # Under Wine a connection reset while it waits to be accepted fails the
@@ -823,11 +847,11 @@ def connections():
                   answer())
             with concurrent.futures.ThreadPoolExecutor(1) as pool:
                 second = pool.submit(exchange, server.port, wire("configure", "0"))
-                server.reported_at("cannot accept a connection: Too many open files")
+                server.reported_at("cannot accept a connection: Too many open files", 1)
                 first.close()
                 check("the peer accepted once a descriptor is free", second.result(WAIT),
                       answer())
-        stdout, stderr = server.stop(2)
+        stdout, stderr = server.stop(2, 1)
     check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
     check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
 
@@ -837,12 +861,11 @@ def closed_output():
     head -n 1` does once it has the port: each request is answered, and the
     first write that fails is reported, once."""
     with serving(head=True) as server:
-        server._wait(lambda: server.ended, "stdout")  # head has taken the port and ended
+        server._wait(lambda: "stdout" in server.ended)  # head has taken the port and ended
         for attempt in range(3):
             check(f"request {attempt + 1} with stdout closed",
                   exchange(server.port, wire("status", "0")), answer())
-        server._wait(lambda: server.lines["stderr"], "stderr")
-        stdout, stderr = server.stop(0)
+        stdout, stderr = server.stop(0, 1)
     check("serve: stdout", stdout, [])
     report = b"cannot write to standard output: "
     if not (len(stderr) == 1 and stderr[0].startswith(report)):
@@ -888,8 +911,7 @@ def slow_output():
                     wrong.append(line[:60])
             return accounted + told, wrong
 
-        server._wait(lambda: walk() != (0, []) and (walk()[0] == len(items) or walk()[1]),
-                     "stdout")
+        server._wait(lambda: walk() != (0, []) and (walk()[0] == len(items) or walk()[1]))
         check("requests printed or told as left out, lines out of place", walk(),
               (len(items), []))
         check("lines left out", any(note.fullmatch(line) for _, line in server.lines["stdout"]),
@@ -915,7 +937,7 @@ def repeated_reports():
 
     with serving() as server:
         play_all(bad, server)
-        server._wait(lambda: told() != (0, 0) and (told()[0] == len(bad) or told()[1]), "stderr")
+        server._wait(lambda: told() != (0, 0) and (told()[0] == len(bad) or told()[1]))
         server.stop(0)
     check("faults reported or counted, reports of anything else", told(), (len(bad), 0))
     in_a_row = longest = 0
@@ -960,7 +982,7 @@ def memory():
                 sent = send_all(flooding, wire(item))
                 total += MAX_LINE + 2
             check("the flood is refused", receive(flooding), refusal(too_long))
-        server.reported_at(too_long)
+        server.reported_at(too_long, 1)
         grown = resident(server.process.pid, "VmHWM") - idle
         if not SANITIZED:
             print(f"serve's peak while a request of 2147483647 items took {MAX_BYTES} bytes: "
@@ -977,7 +999,7 @@ def memory():
               refusal(RESPONSE_TOO_LONG))
         check("a request one byte longer", exchange(server.port, b" " + at_bound),
               refusal(too_long))
-        stdout, stderr = server.stop(1)
+        stdout, stderr = server.stop(1, 2)
     check("serve: stderr", stderr, [too_long.encode()] * 2)
     check("serve: stdout", len(stdout), 1)
     items = ["x" * (MAX_LINE - 8)] * 15  # a response as large as fits
@@ -1015,6 +1037,27 @@ def send_until_answered(connection, items):
             break
 
 
+def wait_taken(server, connections):
+    """Waits until serve has read all that was sent on these connections,
+    as Linux's table of TCP sockets shows: none of it waits in a queue at
+    either end."""
+    ends = set()
+    for connection in connections:
+        ours = f"0100007F:{connection.getsockname()[1]:04X}"
+        theirs = f"0100007F:{server.port:04X}"
+        ends |= {(ours, theirs), (theirs, ours)}
+
+    def waiting():
+        with open("/proc/net/tcp") as table:
+            rows = [row.split() for row in table.readlines()[1:]]
+        return any((local, remote) in ends and queues != "00000000:00000000"
+                   for _, local, remote, _, queues, *_ in rows)
+
+    waited = time.monotonic()
+    while waiting() and time.monotonic() - waited < WAIT:
+        time.sleep(0.01)
+
+
 def held_bytes():
     """--max-held-bytes bounds the bytes of the requests that all peers hold
     together: the peer whose bytes would pass it is answered ERROR, and the
@@ -1026,7 +1069,7 @@ def held_bytes():
         with connect(server.port) as first, connect(server.port) as second:
             for held in first, second:
                 send_all(held, wire("configure", "2", item))
-            time.sleep(TRICKLE)  # for serve to take them first
+            wait_taken(server, [first, second])  # before the third comes
             with connect(server.port) as third:
                 send_all(third, wire("configure", "5", *[item] * 5))
                 check("the peer that would pass the bound", receive(third), refusal(busy))
@@ -1034,7 +1077,7 @@ def held_bytes():
                 send_all(held, wire(item))
                 check("a peer held before it", receive(held, len(answer(item, item))),
                       answer(item, item))
-        _, stderr = server.stop(2)
+        _, stderr = server.stop(2, 1)
     check("serve: stderr", stderr, [busy.encode()])
 
 
