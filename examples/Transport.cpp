@@ -156,11 +156,11 @@ class Peer : public std::enable_shared_from_this<Peer> {
 public:
     Peer(tcp::socket socket, Roles roles, Limits limits, Budget& budget,
          std::unique_ptr<Conversation> conversation, ErrorReport report,
-         std::function<void()> onDestroyed = {})
+         std::function<void()> onClosed = {})
         : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
           m_lifeEnd(m_socket.get_executor()), m_roles(std::move(roles)), m_limits(limits),
           m_budget(budget), m_conversation(std::move(conversation)), m_report(std::move(report)),
-          m_onDestroyed(std::move(onDestroyed))
+          m_onClosed(std::move(onClosed))
     {
     }
 
@@ -170,8 +170,7 @@ public:
     ~Peer()
     {
         m_budget.held -= m_held;
-        if (m_onDestroyed)
-            m_onDestroyed();
+        GiveBackSlot();
     }
 
     void Answer()
@@ -567,6 +566,16 @@ private:
         std::error_code ignored;
         m_socket.cancel(ignored);
         m_socket.close(ignored);
+        GiveBackSlot();
+    }
+
+    // Once closed, the connection's slot is free for the next peer at once,
+    // not only when its cancelled operations have completed (later, under
+    // Wine, than a peer that was told of the close may connect).
+    void GiveBackSlot()
+    {
+        if (m_onClosed)
+            std::exchange(m_onClosed, nullptr)();
     }
 
     tcp::socket m_socket;
@@ -579,7 +588,7 @@ private:
     std::size_t m_held = 0; // of the budget
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
-    std::function<void()> m_onDestroyed;
+    std::function<void()> m_onClosed; // gives the server's slot back
     std::string m_received;                          // what has arrived after the last line taken
     Clock::time_point m_lastReadAt;                  // when the last bytes arrived
     std::optional<Clock::time_point> m_messageBegan; // when the first byte of the next arrived
