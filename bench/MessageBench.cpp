@@ -10,7 +10,6 @@
 #include "LineFraming.h"
 #include "PairedRuns.h"
 #include "RatioReporter.h"
-#include "ShortcutBench.h"
 
 #include <qorm/SocketPortConfigRequest.h>
 
@@ -272,7 +271,6 @@ int main(int argc, char** argv)
         return 1;
     qorm_bench::Results results;
     RegisterWorkloads(results);
-    qorm_bench::RegisterShortcutWorkloads(results);
     qorm_bench::RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
