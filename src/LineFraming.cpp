@@ -20,18 +20,23 @@ bool ClassicLocaleInForce()
     return std::locale() == std::locale::classic();
 }
 
-// Decimal digits written back to front into a buffer on the stack.
+// Decimal digits written back to front into a buffer on the stack, with a
+// minus sign before a negative number.
 class DecimalText {
 public:
     // The buffer is left uninitialised: it is filled from the back, and View
     // reads only what was written.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit DecimalText(unsigned long long n)
+    explicit DecimalText(unsigned long long n) { PrependDigits(n); }
+
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit DecimalText(int n)
     {
-        do {
-            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + n % 10);
-            n /= 10;
-        } while (n != 0);
+        // Negated as unsigned, so that INT_MIN has its magnitude too.
+        const auto wide = static_cast<unsigned long long>(n);
+        PrependDigits(n < 0 ? 0 - wide : wide);
+        if (n < 0)
+            m_buffer[--m_begin] = L'-';
     }
 
     std::wstring_view View() const
@@ -40,7 +45,15 @@ public:
     }
 
 private:
-    wchar_t m_buffer[20]; // the 20 digits of 2^64 - 1
+    void PrependDigits(unsigned long long n)
+    {
+        do {
+            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    }
+
+    wchar_t m_buffer[21]; // a sign and the 20 digits of 2^64 - 1
     std::size_t m_begin = sizeof m_buffer / sizeof *m_buffer;
 };
 
@@ -204,6 +217,8 @@ bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lin
 std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
                                const Lines& items)
 {
+    if (ClassicLocaleInForce())
+        return RenderDebug(labels, header, DecimalText(count).View(), items);
     return RenderDebug(labels, header, StreamDecimal(count), items);
 }
 
@@ -228,7 +243,7 @@ int StringToInt(const std::wstring& text, bool* ok)
 std::wstring SizeToString(std::size_t n)
 {
     if (ClassicLocaleInForce())
-        return std::wstring(DecimalText(n).View());
+        return std::wstring(DecimalText(static_cast<unsigned long long>(n)).View());
     return StreamDecimal(static_cast<unsigned long long>(n));
 }
 
