@@ -4,20 +4,61 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <locale>
 #include <sstream>
+#include <string_view>
+#include <typeinfo>
 
 namespace qorm {
 namespace framing {
 namespace {
 
-// Under the classic locale a wide string stream reads and writes integers
-// as plain ASCII decimal, so the conversions below may skip the stream
-// there. Any other global locale (digit grouping, for one) goes through a
-// stream, as does any text the shortcut does not cover.
-bool ClassicLocaleInForce()
+// The characters of an int's decimal text: the digits and both signs.
+constexpr std::string_view kIntCharacters = "0123456789+-";
+constexpr std::wstring_view kWideIntCharacters = L"0123456789+-";
+
+template <typename Facet> bool IsStandard(const std::locale& locale)
 {
-    return std::locale() == std::locale::classic();
+    return typeid(std::use_facet<Facet>(locale)) == typeid(Facet);
+}
+
+// The standard library's own number facets, which write and read an int by
+// the characters below; a host's own may write and read anything.
+bool StandardNumberFacets(const std::locale& locale)
+{
+    return IsStandard<std::num_put<wchar_t>>(locale) && IsStandard<std::num_get<wchar_t>>(locale);
+}
+
+// What the standard number facets take from a locale for an int: no digit
+// grouping (the thousands separator then plays no part), a decimal point
+// that is none of an int's characters (reading stops at it), and those
+// characters widened to their ASCII selves, none of them white space (a
+// stream skips that first).
+bool PlainIntCharacters(const std::locale& locale)
+{
+    const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
+    wchar_t widened[kIntCharacters.size()];
+    ctype.widen(kIntCharacters.data(), kIntCharacters.data() + kIntCharacters.size(), widened);
+    return punct.grouping().empty() &&
+           kWideIntCharacters.find(punct.decimal_point()) == std::wstring_view::npos &&
+           std::wstring_view(widened, kIntCharacters.size()) == kWideIntCharacters &&
+           std::none_of(std::begin(widened), std::end(widened),
+                        [&](wchar_t c) { return ctype.is(std::ctype_base::space, c); });
+}
+
+// Under a global locale that writes and reads an int as the classic one
+// does (the classic locale itself, C.UTF-8 and the like), a wide string
+// stream reads and writes integers as plain ASCII decimal, so the
+// conversions below may skip the stream there. Any other global locale
+// (digit grouping, a host's own facets) goes through a stream, as does any
+// text the shortcut does not cover.
+bool PlainDecimalInForce()
+{
+    const std::locale global;
+    return global == std::locale::classic() ||
+           (StandardNumberFacets(global) && PlainIntCharacters(global));
 }
 
 // Decimal digits written back to front into a buffer on the stack, with a
@@ -217,7 +258,7 @@ bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lin
 std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
                                const Lines& items)
 {
-    if (ClassicLocaleInForce())
+    if (PlainDecimalInForce())
         return RenderDebug(labels, header, DecimalText(count).View(), items);
     return RenderDebug(labels, header, StreamDecimal(count), items);
 }
@@ -226,7 +267,7 @@ int StringToInt(const std::wstring& text, bool* ok)
 {
     const std::wstring trimmed = StringUtil::TrimSpace(text);
     int value = 0;
-    if (ClassicLocaleInForce() && ReadShortDecimal(trimmed, value)) {
+    if (PlainDecimalInForce() && ReadShortDecimal(trimmed, value)) {
         if (ok)
             *ok = true;
         return value;
@@ -242,7 +283,7 @@ int StringToInt(const std::wstring& text, bool* ok)
 
 std::wstring SizeToString(std::size_t n)
 {
-    if (ClassicLocaleInForce())
+    if (PlainDecimalInForce())
         return std::wstring(DecimalText(static_cast<unsigned long long>(n)).View());
     return StreamDecimal(static_cast<unsigned long long>(n));
 }

@@ -360,8 +360,7 @@ TYPED_TEST(AllocationFailureTest, LengthErrorsOfTheRuntimeLeaveMessagesAsTheyWer
         // runtime makes on their first use and keeps for the rest of the
         // process (Visual C++'s library makes the number facets then) is
         // not the messages' to release.
-        const GlobalLocale unnamedClassic(
-            std::locale(std::locale::classic(), new std::numpunct<wchar_t>));
+        const GlobalLocale grouping(Attempt::GroupingLocale());
         Message warm = awaitingCount;
         Lines warmLines;
         warm.OnDataLineReady(L"12");

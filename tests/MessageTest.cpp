@@ -207,17 +207,11 @@ int CountLeftBy(const CountLine& row)
 
 TYPED_TEST(MessageTest, ReadsTheCountLine)
 {
-    // An unnamed copy of the classic locale reads numbers the same way but
-    // is not the classic locale itself, so the count goes through a stream.
-    const std::locale locales[] = {
-        std::locale::classic(),
-        std::locale(std::locale::classic(), new std::numpunct<wchar_t>),
-    };
-    for (const std::locale& locale : locales) {
-        const GlobalLocale global(locale);
+    for (const NamedLocale& locale : PlainDecimalLocales()) {
+        const GlobalLocale global(locale.locale);
         for (const CountLine& row : kCountLines) {
-            SCOPED_TRACE(testing::Message() << "locale " << (&locale - locales) << ", count line #"
-                                            << (&row - kCountLines));
+            SCOPED_TRACE(testing::Message()
+                         << "locale " << locale.name << ", count line #" << (&row - kCountLines));
             typename TestFixture::Message m;
             ASSERT_TRUE(m.OnDataLineReady(L"H"));
             EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
