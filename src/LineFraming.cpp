@@ -165,12 +165,23 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
     lines.reserve(std::max(needed, doubled));
 }
 
+// The items reserved at the count line: enough that a small message
+// allocates its list once, few enough that a count line, the sender's
+// word, claims little memory for items that never come.
+constexpr std::size_t kItemsReservedAtCount = 16;
+
+// reserve either succeeds or leaves the list as it was.
+void ReserveForDeclaredCount(Lines& items, int count)
+{
+    if (count > 0)
+        items.reserve(std::min(static_cast<std::size_t>(count), kItemsReservedAtCount));
+}
+
 // Makes room for one more item ahead of time: the list grows fourfold, so a
 // long message moves its items rarely, but never past the declared count,
-// so a message that arrives whole holds no room it does not use. It grows
-// only as items arrive, never on the count alone, so a count line cannot
-// claim memory for items that never come. reserve either succeeds or
-// leaves the list as it was.
+// so a message that arrives whole holds no room it does not use. Past what
+// the count line reserved it grows only as items arrive. reserve either
+// succeeds or leaves the list as it was.
 void MakeRoomForItem(Lines& items, int count)
 {
     if (items.size() < items.capacity())
@@ -227,7 +238,9 @@ bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::
     }
     if (count < 0) {
         bool ok = false;
-        count = StringToInt(trimmed, &ok);
+        const int declared = StringToInt(trimmed, &ok);
+        ReserveForDeclaredCount(items, declared);
+        count = declared;
         return ok;
     }
     if (ItemCount(items) < count) {
