@@ -1,5 +1,4 @@
-// The texts the workloads feed, shared by the suite's two sets of
-// workloads so that both measure the same input.
+// The texts the workloads feed.
 #ifndef QORM_BENCH_INPUTS_H
 #define QORM_BENCH_INPUTS_H
 

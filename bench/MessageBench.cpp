@@ -1,16 +1,12 @@
 // Each workload has two sides: the work done through the message classes
-// ("message") and the least work any implementation of them must do
-// ("baseline"): copying the same texts into std::wstring and std::vector,
-// with no framing. A message owns a copy of every text it holds, so the
-// baseline is the floor, and the ratio between the two is what the suite
-// reports. Where the behaviour needs more than the copies, a second
-// baseline ("least work") does that much more as well. All sides of a
-// workload read the same input.
+// and the least work any implementation of them must do for the same
+// result, written by hand: a copy of every text a message owns, each list
+// and text reserved at its final size, the count's text ready made. The
+// ratio of the two is what the suite reports, against the workload's goal.
+// Both sides of a workload read the same input.
 #include "Inputs.h"
-#include "LineFraming.h"
 #include "PairedRuns.h"
 #include "RatioReporter.h"
-#include "ShortcutBench.h"
 
 #include <qorm/SocketPortConfigRequest.h>
 
@@ -19,9 +15,11 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <locale>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,33 +33,50 @@ using qorm_bench::ReceivedLines;
 using qorm_bench::RunPairs;
 using qorm_bench::WorkloadResults;
 
-// The baseline of sending: the header, the count text and the items copied
-// after whatever the list holds.
-void AppendCopies(Lines& lines, const std::wstring& header, const std::wstring& countText,
-                  const Lines& items)
+// Messages of up to this many items are small: they are held to a looser
+// goal, since what every message pays once weighs more against their
+// copies.
+constexpr std::size_t kSmallItems = 10;
+constexpr double kSmallGoal = 1.3;
+constexpr double kGoal = 1.15;
+
+constexpr std::size_t kItemCounts[] = {0, 1, 10, 100, 10000};
+
+double GoalFor(std::size_t items)
 {
+    return items <= kSmallItems ? kSmallGoal : kGoal;
+}
+
+// The least work of sending: the lines reserved, then the header, the count
+// text and the items copied.
+Lines SentCopies(const std::wstring& header, const std::wstring& countText, const Lines& items)
+{
+    Lines lines;
+    lines.reserve(items.size() + 2);
     lines.push_back(header);
     lines.push_back(countText);
     lines.insert(lines.end(), items.begin(), items.end());
+    return lines;
 }
 
-// The baseline of receiving: the header line and the item lines copied into
-// a text and a list grown one item at a time; the count line is skipped.
+// The least work of receiving: the header and the item texts copied into a
+// text and a list reserved for them; the count line is skipped.
 struct Received {
     std::wstring header;
     Lines items;
 };
 
-template <typename Texts> Received CopyReceived(const Texts& lines)
+template <typename Texts> Received ReceivedCopies(const Texts& lines)
 {
     Received received{std::wstring(lines[0]), {}};
+    received.items.reserve(lines.size() - 2);
     for (std::size_t i = 2; i < lines.size(); ++i)
         received.items.emplace_back(lines[i]);
     return received;
 }
 
 // Where each line's text lies within its spaces, worked out beforehand: the
-// least work of receiving copies only these, as a message must hold them.
+// least work copies only these, as a message must hold them.
 std::vector<std::wstring_view> TrimmedTexts(const Lines& lines)
 {
     std::vector<std::wstring_view> texts;
@@ -80,65 +95,21 @@ SocketPortConfigRequest Receive(const Lines& lines)
     return request;
 }
 
-// Heap bytes in use, to tell what a filled message keeps.
-std::size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// The heap bytes that the result of `build` keeps.
-template <typename Build> double HeldBytes(Build build)
-{
-    const std::size_t before = HeapInUse();
-    const auto held = build();
-    benchmark::DoNotOptimize(&held);
-    return static_cast<double>(HeapInUse() - before);
-}
-
-void RoundTripSmall(benchmark::State& state, WorkloadResults& results)
-{
-    const std::wstring countText = L"2";
-    RunPairs(
-        state, results,
-        [] {
-            const SocketPortConfigRequest sent(kAction, kSmallParameters);
-            Lines lines;
-            sent.GetDataLines(lines);
-            const SocketPortConfigRequest received = Receive(lines);
-            benchmark::DoNotOptimize(received.IsDataFinished());
-        },
-        [&] {
-            const std::wstring action(kAction);
-            const Lines parameters(kSmallParameters);
-            Lines lines;
-            AppendCopies(lines, action, countText, parameters);
-            const Received received = CopyReceived(lines);
-            benchmark::DoNotOptimize(received.items.data());
-        });
-}
-
 void ReceiveLines(benchmark::State& state, WorkloadResults& results)
 {
     const Lines lines = ReceivedLines(static_cast<std::size_t>(state.range(0)));
-    const std::vector<std::wstring_view> trimmed = TrimmedTexts(lines);
-    const auto message = [&] { return Receive(lines); };
-    const auto baseline = [&] { return CopyReceived(lines); };
-    const auto leastWork = [&] { return CopyReceived(trimmed); };
+    const std::vector<std::wstring_view> texts = TrimmedTexts(lines);
     RunPairs(
-        state, results, [&] { benchmark::DoNotOptimize(message().IsDataFinished()); },
-        [&] { benchmark::DoNotOptimize(baseline().items.data()); },
-        [&] { benchmark::DoNotOptimize(leastWork().items.data()); });
-    const double messageBytes = HeldBytes(message);
-    results.copies.heldBytesRatio = messageBytes / HeldBytes(baseline);
-    results.leastWork.heldBytesRatio = messageBytes / HeldBytes(leastWork);
+        state, results, [&] { benchmark::DoNotOptimize(Receive(lines).IsDataFinished()); },
+        [&] { benchmark::DoNotOptimize(ReceivedCopies(texts).items.data()); });
 }
 
 void Send(benchmark::State& state, WorkloadResults& results)
 {
-    const Lines items = Items(10000);
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const Lines items = Items(count);
     const SocketPortConfigRequest sent(kAction, items);
-    const std::wstring countText = L"10000";
+    const std::wstring countText = std::to_wstring(count);
     RunPairs(
         state, results,
         [&] {
@@ -146,45 +117,22 @@ void Send(benchmark::State& state, WorkloadResults& results)
             sent.GetDataLines(lines);
             benchmark::DoNotOptimize(lines.data());
         },
-        [&] {
-            Lines lines;
-            AppendCopies(lines, kAction, countText, items);
-            benchmark::DoNotOptimize(lines.data());
-        });
+        [&] { benchmark::DoNotOptimize(SentCopies(kAction, countText, items).data()); });
 }
 
-void ManyMessages(benchmark::State& state, WorkloadResults& results)
-{
-    constexpr std::size_t count = 20000;
-    const std::vector<SocketPortConfigRequest> messages(
-        count, SocketPortConfigRequest(kAction, kSmallParameters));
-    const std::vector<Received> copies(count, Received{kAction, kSmallParameters});
-    const std::wstring countText = L"2";
-    RunPairs(
-        state, results,
-        [&] {
-            Lines lines;
-            for (const SocketPortConfigRequest& message : messages)
-                message.GetDataLines(lines);
-            benchmark::DoNotOptimize(lines.data());
-        },
-        [&] {
-            Lines lines;
-            for (const Received& copy : copies)
-                AppendCopies(lines, copy.header, countText, copy.items);
-            benchmark::DoNotOptimize(lines.data());
-        });
-}
-
-// The baseline appends the pieces of the debug text to a string reserved
-// to its final length, which it knows beforehand.
 void DebugText(benchmark::State& state, WorkloadResults& results)
 {
-    const Lines items = Items(10000);
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const Lines items = Items(count);
     const SocketPortConfigRequest message(kAction, items);
-    const std::wstring prefix = L"action: " + kAction + L" parameterCount: 10000 parameters: ";
-    const std::wstring separator = L" | ";
-    std::size_t length = prefix.size();
+    const std::wstring countText = std::to_wstring(count);
+    // The labels, the header and the count, in this order.
+    const std::wstring_view pieces[] = {L"action: ", kAction, L" parameterCount: ", countText,
+                                        L" parameters: "};
+    const std::wstring_view separator = L" | ";
+    std::size_t length = 0;
+    for (const std::wstring_view piece : pieces)
+        length += piece.size();
     for (const std::wstring& item : items)
         length += separator.size() + item.size();
     RunPairs(
@@ -192,69 +140,64 @@ void DebugText(benchmark::State& state, WorkloadResults& results)
         [&] {
             std::wstring text;
             text.reserve(length);
-            text.append(prefix);
+            for (const std::wstring_view piece : pieces)
+                text.append(piece);
             for (const std::wstring& item : items)
                 text.append(separator).append(item);
             benchmark::DoNotOptimize(text.data());
         });
 }
 
-// Whether the classic locale is the global one, which each conversion must
-// ask: under any other the conversions follow a wide string stream.
-bool ClassicLocaleInForce()
+// A request of two parameters made, sent as lines and received again.
+void RoundTrip(benchmark::State& state, WorkloadResults& results)
 {
-    return std::locale() == std::locale::classic();
-}
-
-// The count text written and read back, against copying it twice: into the
-// written text and into the trimmed copy that reading takes. The least work
-// makes each copy after one look at the global locale.
-void CountConversion(benchmark::State& state, WorkloadResults& results)
-{
-    std::size_t n = 10000;
-    const std::wstring countText = L"10000";
+    const std::wstring countText = std::to_wstring(kSmallParameters.size());
     RunPairs(
         state, results,
-        [&] {
-            benchmark::DoNotOptimize(n);
-            bool ok = false;
-            const std::wstring text = qorm::framing::SizeToString(n);
-            benchmark::DoNotOptimize(qorm::framing::StringToInt(text, &ok));
-            benchmark::DoNotOptimize(ok);
+        [] {
+            const SocketPortConfigRequest sent(kAction, kSmallParameters);
+            Lines lines;
+            sent.GetDataLines(lines);
+            benchmark::DoNotOptimize(Receive(lines).IsDataFinished());
         },
         [&] {
-            const std::wstring text(countText);
-            const std::wstring copy(text);
-            benchmark::DoNotOptimize(copy.data());
-        },
-        [&] {
-            benchmark::DoNotOptimize(ClassicLocaleInForce());
-            const std::wstring text(countText);
-            benchmark::DoNotOptimize(ClassicLocaleInForce());
-            const std::wstring copy(text);
-            benchmark::DoNotOptimize(copy.data());
+            const Received sent{kAction, kSmallParameters};
+            const Lines lines = SentCopies(sent.header, countText, sent.items);
+            benchmark::DoNotOptimize(ReceivedCopies(lines).items.data());
         });
+}
+
+// The same under the global locale of many containers, C.UTF-8, which
+// writes and reads an int as the classic locale does.
+void RoundTripUnderCUtf8(benchmark::State& state, WorkloadResults& results)
+{
+    const std::locale previous = std::locale::global(std::locale("C.UTF-8"));
+    RoundTrip(state, results);
+    std::locale::global(previous);
 }
 
 using Workload = void (*)(benchmark::State&, WorkloadResults&);
 
-benchmark::internal::Benchmark* Register(qorm_bench::Results& results, const char* name,
-                                         Workload workload)
+benchmark::internal::Benchmark* Register(qorm_bench::Results& results, const std::string& name,
+                                         double goal, Workload workload)
 {
-    WorkloadResults& entry = results.emplace_back(WorkloadResults{name, {}, {}});
+    WorkloadResults& entry = results.emplace_back(WorkloadResults{name, goal, {}});
     return benchmark::RegisterBenchmark(
-        name, [workload, &entry](benchmark::State& state) { workload(state, entry); });
+        name.c_str(), [workload, &entry](benchmark::State& state) { workload(state, entry); });
 }
 
 void RegisterWorkloads(qorm_bench::Results& results)
 {
-    Register(results, "round_trip_small", RoundTripSmall);
-    Register(results, "receive_10k", ReceiveLines)->Arg(10000);
-    Register(results, "receive_100k", ReceiveLines)->Arg(100000);
-    Register(results, "send_10k", Send);
-    Register(results, "many_messages_20k", ManyMessages);
-    Register(results, "debug_text_10k", DebugText);
-    Register(results, "count_conversion", CountConversion);
+    const std::pair<const char*, Workload> sized[] = {
+        {"receive_", ReceiveLines}, {"send_", Send}, {"debug_text_", DebugText}};
+    for (const auto& [prefix, workload] : sized) {
+        for (const std::size_t count : kItemCounts)
+            Register(results, prefix + std::to_string(count), GoalFor(count), workload)
+                ->Arg(static_cast<std::int64_t>(count));
+    }
+    const double roundTripGoal = GoalFor(kSmallParameters.size());
+    Register(results, "round_trip_2", roundTripGoal, RoundTrip);
+    Register(results, "round_trip_2_c_utf8", roundTripGoal, RoundTripUnderCUtf8);
 }
 
 } // namespace
@@ -272,7 +215,6 @@ int main(int argc, char** argv)
         return 1;
     qorm_bench::Results results;
     RegisterWorkloads(results);
-    qorm_bench::RegisterShortcutWorkloads(results);
     qorm_bench::RatioReporter reporter(results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -28,25 +28,25 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void PairedTimes::Add(double messageSeconds, double baselineSeconds)
+void PairedTimes::Add(double messageSeconds, double leastWorkSeconds)
 {
     m_message.push_back(messageSeconds);
-    m_baseline.push_back(baselineSeconds);
+    m_leastWork.push_back(leastWorkSeconds);
 }
 
 void PairedTimes::Append(const PairedTimes& other)
 {
     m_message.insert(m_message.end(), other.m_message.begin(), other.m_message.end());
-    m_baseline.insert(m_baseline.end(), other.m_baseline.begin(), other.m_baseline.end());
+    m_leastWork.insert(m_leastWork.end(), other.m_leastWork.begin(), other.m_leastWork.end());
 }
 
 PairSummary PairedTimes::Summarize() const
 {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < m_message.size(); ++i)
-        ratios.push_back(m_message[i] / m_baseline[i]);
+        ratios.push_back(m_message[i] / m_leastWork[i]);
     return {ratios.size(),          Quantile(ratios, 0.5),    Quantile(ratios, 0.25),
-            Quantile(ratios, 0.75), Quantile(m_message, 0.5), Quantile(m_baseline, 0.5)};
+            Quantile(ratios, 0.75), Quantile(m_message, 0.5), Quantile(m_leastWork, 0.5)};
 }
 
 } // namespace qorm_bench

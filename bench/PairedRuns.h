@@ -1,7 +1,6 @@
-// Runs a workload's sides, the message and its baseline (and for some
-// workloads a second baseline), in turns: a batch of each, for as many
-// rounds of batches as Google Benchmark gives iterations. Each pair of the
-// message's batch and a baseline's gives the ratio of their CPU times. A
+// Runs a workload's two sides, the message and its least work, in turns: a
+// batch of each, for as many rounds of batches as Google Benchmark gives
+// iterations. Each pair of batches gives the ratio of their CPU times. A
 // load on the machine that comes and goes slows both batches of a pair
 // alike or spoils that pair alone, so the median of the ratios holds where
 // a ratio of two separately measured times would not.
@@ -10,10 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstddef>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,79 +44,53 @@ template <typename Work> std::size_t CallsPerBatch(Work& work)
 
 struct PairSummary {
     std::size_t pairs;
-    double ratio;    // the median of the per-pair ratios
-    double ratioQ1;  // their lower quartile
-    double ratioQ3;  // their upper quartile
-    double message;  // the message's median time per call, in seconds
-    double baseline; // the baseline's
+    double ratio;     // the median of the per-pair ratios
+    double ratioQ1;   // their lower quartile
+    double ratioQ3;   // their upper quartile
+    double message;   // the message's median time per call, in seconds
+    double leastWork; // the least work's
 };
 
 // The CPU times per call of both sides, pair by pair.
 class PairedTimes {
 public:
-    void Add(double messageSeconds, double baselineSeconds);
+    void Add(double messageSeconds, double leastWorkSeconds);
     void Append(const PairedTimes& other);
     bool Empty() const { return m_message.empty(); }
     PairSummary Summarize() const;
 
 private:
     std::vector<double> m_message;
-    std::vector<double> m_baseline;
+    std::vector<double> m_leastWork;
 };
 
-// A workload's message against one baseline, over all its runs,
-// repetitions and Google Benchmark's own trial runs alike: every pair in
-// them was measured the same way.
-struct Comparison {
-    PairedTimes times;
-    std::optional<double> heldBytesRatio; // for workloads that keep what they build
-};
-
+// A workload's pairs over all its runs, repetitions and Google Benchmark's
+// own trial runs alike: every pair in them was measured the same way.
 struct WorkloadResults {
     std::string name;
-    Comparison copies;    // against copying the texts
-    Comparison leastWork; // against the least work the behaviour needs, where
-                          // that is more than the copies; empty elsewhere
+    double goal; // the ratio that the message must stay within
+    PairedTimes times;
 };
 
 // Stable references, since each workload's benchmark holds its own entry.
 using Results = std::deque<WorkloadResults>;
 
-// The sides take strict turns, the message first and then each baseline, so
-// every batch follows one of another side and none finds its own data left
-// warm in the cache by a batch of its own just before. Each round gives one
-// pair per baseline, of the message's batch and that baseline's. The run's
-// own median ratio against the first baseline goes to the counter "ratio".
-template <typename Message, typename... Baselines>
-std::array<PairedTimes, sizeof...(Baselines)> RunRounds(benchmark::State& state, Message& message,
-                                                        Baselines&... baselines)
+// The two sides take strict turns, so every batch follows one of the other
+// side and none finds its own data left warm in the cache by a batch of its
+// own just before. The run's own median ratio goes to the counter "ratio".
+template <typename Message, typename LeastWork>
+void RunPairs(benchmark::State& state, WorkloadResults& results, Message message,
+              LeastWork leastWork)
 {
     const std::size_t calls = CallsPerBatch(message);
     const auto perCall = [calls](double seconds) { return seconds / static_cast<double>(calls); };
-    std::array<PairedTimes, sizeof...(Baselines)> run;
+    PairedTimes run;
     for (auto _ : state) {
         const double messageSeconds = perCall(CpuSecondsOf(message, calls));
-        auto pairs = run.begin();
-        ((pairs++)->Add(messageSeconds, perCall(CpuSecondsOf(baselines, calls))), ...);
+        run.Add(messageSeconds, perCall(CpuSecondsOf(leastWork, calls)));
     }
-    state.counters["ratio"] = run[0].Summarize().ratio;
-    return run;
-}
-
-template <typename Message, typename Baseline>
-void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline)
-{
-    results.copies.times.Append(RunRounds(state, message, baseline)[0]);
-}
-
-// The same with a second baseline: the least work the behaviour needs.
-template <typename Message, typename Baseline, typename LeastWork>
-void RunPairs(benchmark::State& state, WorkloadResults& results, Message message, Baseline baseline,
-              LeastWork leastWork)
-{
-    const auto run = RunRounds(state, message, baseline, leastWork);
-    results.copies.times.Append(run[0]);
-    results.leastWork.times.Append(run[1]);
+    state.counters["ratio"] = run.Summarize().ratio;
+    results.times.Append(run);
 }
 
 } // namespace qorm_bench

@@ -22,22 +22,18 @@ std::string Quartiles(const PairSummary& summary)
     return Formatted("%.2f", summary.ratioQ1) + "-" + Formatted("%.2fx", summary.ratioQ3);
 }
 
-std::string HeldBytes(const Comparison& comparison)
-{
-    return comparison.heldBytesRatio ? Formatted("%.2fx", *comparison.heldBytesRatio) : "-";
-}
+const char* const kRowFormat = "%-*s %14s %15s %7s %8s %12s %7s %7s\n";
 
-const char* const kRowFormat = "%-*s %14s %14s %7s %8s %12s %8s\n";
-
-void PrintRow(std::ostream& out, int width, const std::string& label, const Comparison& comparison)
+void PrintRow(std::ostream& out, int width, const WorkloadResults& results)
 {
-    const PairSummary summary = comparison.times.Summarize();
+    const PairSummary summary = results.times.Summarize();
     char line[256];
-    std::snprintf(line, sizeof line, kRowFormat, width, label.c_str(),
+    std::snprintf(line, sizeof line, kRowFormat, width, results.name.c_str(),
                   Formatted("%.0f", summary.message * 1e9).c_str(),
-                  Formatted("%.0f", summary.baseline * 1e9).c_str(),
+                  Formatted("%.0f", summary.leastWork * 1e9).c_str(),
                   std::to_string(summary.pairs).c_str(), Formatted("%.2fx", summary.ratio).c_str(),
-                  Quartiles(summary).c_str(), HeldBytes(comparison).c_str());
+                  Quartiles(summary).c_str(), Formatted("%.2fx", results.goal).c_str(),
+                  summary.ratio <= results.goal ? "yes" : "MISSED");
     out << line;
 }
 
@@ -57,21 +53,18 @@ RatioReporter::RatioReporter(const Results& results)
 void RatioReporter::Finalize()
 {
     std::ostream& out = GetOutputStream();
-    const std::string leastWork = "  least work";
-    std::size_t width = leastWork.size();
+    std::size_t width = std::string("workload").size();
     for (const WorkloadResults& results : m_results)
         width = std::max(width, results.name.size());
     char line[256];
-    out << "\nCPU time of each workload against its baseline, in pairs of batches run in turns\n";
+    out << "\nCPU time of each workload against its least work, in pairs of batches run in turns\n";
     std::snprintf(line, sizeof line, kRowFormat, static_cast<int>(width), "workload",
-                  "message (ns)", "baseline (ns)", "pairs", "ratio", "quartiles", "memory");
+                  "message (ns)", "least work (ns)", "pairs", "ratio", "quartiles", "goal",
+                  "within");
     out << line;
     for (const WorkloadResults& results : m_results) {
-        if (results.copies.times.Empty())
-            continue;
-        PrintRow(out, static_cast<int>(width), results.name, results.copies);
-        if (!results.leastWork.times.Empty())
-            PrintRow(out, static_cast<int>(width), leastWork, results.leastWork);
+        if (!results.times.Empty())
+            PrintRow(out, static_cast<int>(width), results);
     }
     ConsoleReporter::Finalize();
 }

@@ -1,9 +1,8 @@
 // Console output of Google Benchmark followed by a table that sets each
-// workload against its baseline, from the pairs of batches of all its runs:
-// each side's median time per call, the number of pairs, the median of the
-// per-pair ratios with their quartiles, and the ratio of held heap bytes
-// where a workload measures it. A workload that has a second baseline, the
-// least work its behaviour needs, gets a second row against that.
+// workload against its least work, from the pairs of batches of all its
+// runs: each side's median time per call, the number of pairs, the median
+// of the per-pair ratios with their quartiles, the goal and whether the
+// median is within it.
 #ifndef QORM_BENCH_RATIOREPORTER_H
 #define QORM_BENCH_RATIOREPORTER_H
 

@@ -4,34 +4,80 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <locale>
 #include <sstream>
+#include <string_view>
+#include <typeinfo>
 
 namespace qorm {
 namespace framing {
 namespace {
 
-// Under the classic locale a wide string stream reads and writes integers
-// as plain ASCII decimal, so the conversions below may skip the stream
-// there. Any other global locale (digit grouping, for one) goes through a
-// stream, as does any text the shortcut does not cover.
-bool ClassicLocaleInForce()
+// The characters of an int's decimal text: the digits and both signs.
+constexpr std::string_view kIntCharacters = "0123456789+-";
+constexpr std::wstring_view kWideIntCharacters = L"0123456789+-";
+
+template <typename Facet> bool IsStandard(const std::locale& locale)
 {
-    return std::locale() == std::locale::classic();
+    return typeid(std::use_facet<Facet>(locale)) == typeid(Facet);
 }
 
-// Decimal digits written back to front into a buffer on the stack.
+// The standard library's own number facets, which write and read an int by
+// the characters below; a host's own may write and read anything.
+bool StandardNumberFacets(const std::locale& locale)
+{
+    return IsStandard<std::num_put<wchar_t>>(locale) && IsStandard<std::num_get<wchar_t>>(locale);
+}
+
+// What the standard number facets take from a locale for an int: no digit
+// grouping (the thousands separator then plays no part), a decimal point
+// that is none of an int's characters (reading stops at it), and those
+// characters widened to their ASCII selves, none of them white space (a
+// stream skips that first).
+bool PlainIntCharacters(const std::locale& locale)
+{
+    const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
+    wchar_t widened[kIntCharacters.size()];
+    ctype.widen(kIntCharacters.data(), kIntCharacters.data() + kIntCharacters.size(), widened);
+    return punct.grouping().empty() &&
+           kWideIntCharacters.find(punct.decimal_point()) == std::wstring_view::npos &&
+           std::wstring_view(widened, kIntCharacters.size()) == kWideIntCharacters &&
+           std::none_of(std::begin(widened), std::end(widened),
+                        [&](wchar_t c) { return ctype.is(std::ctype_base::space, c); });
+}
+
+// Under a global locale that writes and reads an int as the classic one
+// does (the classic locale itself, C.UTF-8 and the like), a wide string
+// stream reads and writes integers as plain ASCII decimal, so the
+// conversions below may skip the stream there. Any other global locale
+// (digit grouping, a host's own facets) goes through a stream, as does any
+// text the shortcut does not cover.
+bool PlainDecimalInForce()
+{
+    const std::locale global;
+    return global == std::locale::classic() ||
+           (StandardNumberFacets(global) && PlainIntCharacters(global));
+}
+
+// Decimal digits written back to front into a buffer on the stack, with a
+// minus sign before a negative number.
 class DecimalText {
 public:
     // The buffer is left uninitialised: it is filled from the back, and View
     // reads only what was written.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit DecimalText(unsigned long long n)
+    explicit DecimalText(unsigned long long n) { PrependDigits(n); }
+
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit DecimalText(int n)
     {
-        do {
-            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + n % 10);
-            n /= 10;
-        } while (n != 0);
+        // Negated as unsigned, so that INT_MIN has its magnitude too.
+        const auto wide = static_cast<unsigned long long>(n);
+        PrependDigits(n < 0 ? 0 - wide : wide);
+        if (n < 0)
+            m_buffer[--m_begin] = L'-';
     }
 
     std::wstring_view View() const
@@ -40,7 +86,15 @@ public:
     }
 
 private:
-    wchar_t m_buffer[20]; // the 20 digits of 2^64 - 1
+    void PrependDigits(unsigned long long n)
+    {
+        do {
+            m_buffer[--m_begin] = static_cast<wchar_t>(L'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    }
+
+    wchar_t m_buffer[21]; // a sign and the 20 digits of 2^64 - 1
     std::size_t m_begin = sizeof m_buffer / sizeof *m_buffer;
 };
 
@@ -111,12 +165,23 @@ void ReserveForAppend(Lines& lines, std::size_t extra)
     lines.reserve(std::max(needed, doubled));
 }
 
+// The items reserved at the count line: enough that a small message
+// allocates its list once, few enough that a count line, the sender's
+// word, claims little memory for items that never come.
+constexpr std::size_t kItemsReservedAtCount = 16;
+
+// reserve either succeeds or leaves the list as it was.
+void ReserveForDeclaredCount(Lines& items, int count)
+{
+    if (count > 0)
+        items.reserve(std::min(static_cast<std::size_t>(count), kItemsReservedAtCount));
+}
+
 // Makes room for one more item ahead of time: the list grows fourfold, so a
 // long message moves its items rarely, but never past the declared count,
-// so a message that arrives whole holds no room it does not use. It grows
-// only as items arrive, never on the count alone, so a count line cannot
-// claim memory for items that never come. reserve either succeeds or
-// leaves the list as it was.
+// so a message that arrives whole holds no room it does not use. Past what
+// the count line reserved it grows only as items arrive. reserve either
+// succeeds or leaves the list as it was.
 void MakeRoomForItem(Lines& items, int count)
 {
     if (items.size() < items.capacity())
@@ -173,7 +238,9 @@ bool OnDataLineReady(std::wstring& header, int& count, Lines& items, const std::
     }
     if (count < 0) {
         bool ok = false;
-        count = StringToInt(trimmed, &ok);
+        const int declared = StringToInt(trimmed, &ok);
+        ReserveForDeclaredCount(items, declared);
+        count = declared;
         return ok;
     }
     if (ItemCount(items) < count) {
@@ -204,6 +271,8 @@ bool GetDataLines(const std::wstring& header, int count, const Lines& items, Lin
 std::wstring GetStringForDebug(const DebugLabels& labels, const std::wstring& header, int count,
                                const Lines& items)
 {
+    if (PlainDecimalInForce())
+        return RenderDebug(labels, header, DecimalText(count).View(), items);
     return RenderDebug(labels, header, StreamDecimal(count), items);
 }
 
@@ -211,7 +280,7 @@ int StringToInt(const std::wstring& text, bool* ok)
 {
     const std::wstring trimmed = StringUtil::TrimSpace(text);
     int value = 0;
-    if (ClassicLocaleInForce() && ReadShortDecimal(trimmed, value)) {
+    if (PlainDecimalInForce() && ReadShortDecimal(trimmed, value)) {
         if (ok)
             *ok = true;
         return value;
@@ -227,8 +296,8 @@ int StringToInt(const std::wstring& text, bool* ok)
 
 std::wstring SizeToString(std::size_t n)
 {
-    if (ClassicLocaleInForce())
-        return std::wstring(DecimalText(n).View());
+    if (PlainDecimalInForce())
+        return std::wstring(DecimalText(static_cast<unsigned long long>(n)).View());
     return StreamDecimal(static_cast<unsigned long long>(n));
 }
 

@@ -251,14 +251,15 @@ TYPED_TEST(AllocationFailureTest, EveryOperationSurvivesEachFailingAllocation)
     }
 }
 
-TYPED_TEST(AllocationFailureTest, DeclaredCountReservesNothingAhead)
+// The count line reserves room for at most 16 items, whatever it declares.
+TYPED_TEST(AllocationFailureTest, DeclaredCountReservesLittleAhead)
 {
     typename TypeParam::Message m;
     ASSERT_TRUE(m.OnDataLineReady(kHeader));
     heap.largest = 0;
     ASSERT_TRUE(m.OnDataLineReady(L"2147483647"));
     ASSERT_TRUE(m.OnDataLineReady(kItems[0]));
-    EXPECT_LT(heap.largest, 256u);
+    EXPECT_LE(heap.largest, 16 * sizeof(std::wstring));
     EXPECT_EQ(TypeParam::Items(m), Lines{kItems[0]});
 }
 
@@ -360,8 +361,7 @@ TYPED_TEST(AllocationFailureTest, LengthErrorsOfTheRuntimeLeaveMessagesAsTheyWer
         // runtime makes on their first use and keeps for the rest of the
         // process (Visual C++'s library makes the number facets then) is
         // not the messages' to release.
-        const GlobalLocale unnamedClassic(
-            std::locale(std::locale::classic(), new std::numpunct<wchar_t>));
+        const GlobalLocale grouping(Attempt::GroupingLocale());
         Message warm = awaitingCount;
         Lines warmLines;
         warm.OnDataLineReady(L"12");

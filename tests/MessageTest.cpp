@@ -207,17 +207,11 @@ int CountLeftBy(const CountLine& row)
 
 TYPED_TEST(MessageTest, ReadsTheCountLine)
 {
-    // An unnamed copy of the classic locale reads numbers the same way but
-    // is not the classic locale itself, so the count goes through a stream.
-    const std::locale locales[] = {
-        std::locale::classic(),
-        std::locale(std::locale::classic(), new std::numpunct<wchar_t>),
-    };
-    for (const std::locale& locale : locales) {
-        const GlobalLocale global(locale);
+    for (const NamedLocale& locale : PlainDecimalLocales()) {
+        const GlobalLocale global(locale.locale);
         for (const CountLine& row : kCountLines) {
-            SCOPED_TRACE(testing::Message() << "locale " << (&locale - locales) << ", count line #"
-                                            << (&row - kCountLines));
+            SCOPED_TRACE(testing::Message()
+                         << "locale " << locale.name << ", count line #" << (&row - kCountLines));
             typename TestFixture::Message m;
             ASSERT_TRUE(m.OnDataLineReady(L"H"));
             EXPECT_EQ(m.OnDataLineReady(row.text), row.taken);
@@ -494,21 +488,25 @@ TYPED_TEST(MessageTest, RendersTheFieldsAsHeldInEveryState)
     EXPECT_TRUE(odd.IsDataFinished());
 }
 
-TYPED_TEST(MessageTest, HoldsNoRoomForItemsNotYetReceived)
+TYPED_TEST(MessageTest, HoldsLittleRoomForItemsNotYetReceived)
 {
-    // The count line is the sender's word: a receiver that reserved for it
-    // would let one line of text claim any amount of memory.
+    // The count line is the sender's word: a receiver that reserved all of
+    // it would let one line of text claim any amount of memory.
     typename TestFixture::Message m;
     Feed(m, {L"H", L"1000000", L"item"});
-    EXPECT_LT(TypeParam::Items(m).capacity(), 16u);
+    EXPECT_LE(TypeParam::Items(m).capacity(), 16u);
 }
 
 // Items arrive one at a time. The list makes room ahead of them in a few
-// steps, but never past the declared count, so a message that arrives whole
-// holds no room it does not use.
+// steps, none at all for a small message, but never past the declared
+// count, so a message that arrives whole holds no room it does not use.
 TYPED_TEST(MessageTest, GrowsItsListInFewStepsUpToTheDeclaredCount)
 {
-    for (const std::size_t count : {1u, 5u, 20000u}) {
+    const struct {
+        std::size_t count;
+        int moves; // at most, after the count line
+    } kCases[] = {{1, 0}, {5, 0}, {16, 0}, {17, 1}, {20000, 20}};
+    for (const auto& [count, mostMoves] : kCases) {
         SCOPED_TRACE(count);
         typename TestFixture::Message m;
         Feed(m, {L"H", std::to_wstring(count)});
@@ -520,7 +518,7 @@ TYPED_TEST(MessageTest, GrowsItsListInFewStepsUpToTheDeclaredCount)
             moves += items.data() != storage ? 1 : 0;
             ASSERT_LE(items.capacity(), count);
         }
-        EXPECT_LE(moves, 20);
+        EXPECT_LE(moves, mostMoves);
     }
 }
 
