@@ -3,7 +3,8 @@
 # empty WORK_DIR, where the packages land beside the sources. With
 # SOURCE_DIR it first writes ARCHIVE of what git tracks there, with the
 # edits not yet committed. With UMASK the sources are unpacked and built
-# under that umask; with CHECKOUT, WORK_DIR is a git checkout of its own,
+# under that umask (dh sets 0022 for its own steps, not for the sources);
+# with CHECKOUT, WORK_DIR is a git checkout of its own,
 # whose one commit is of another date; with REFERENCE the packages must
 # come out byte for byte as the ones there.
 #
@@ -41,7 +42,7 @@ if(NOT UMASK)
 endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 run(sh -c "umask ${UMASK} && mkdir qormsocketportconfigdata && cd qormsocketportconfigdata \
-&& tar -x -f '${ARCHIVE}' && exec dpkg-buildpackage -us -uc -b -j${cores}"
+&& tar -x --no-same-permissions -f '${ARCHIVE}' && exec dpkg-buildpackage -us -uc -b -j${cores}"
     WORKING_DIRECTORY ${WORK_DIR})
 
 if(NOT REFERENCE)
