@@ -1,11 +1,11 @@
-# Installs the packages of VERSION in DIR but the -dbgsym one with apt, as a user
-# of them would, builds and runs the smallest sample host against the
-# installed files, through find_package and through pkg-config, and removes
-# the packages again, leaving the system as it was. It changes the running
-# system, so it runs only when asked for (QORM_TEST_SYSTEM_INSTALL=1), as
-# root, and never where either package is installed already, whose copy it
-# would remove; otherwise it says why and stops, which ctest reports as
-# skipped.
+# Installs the packages of VERSION in DIR, all but the -dbgsym one, with
+# apt, as a user of them would, builds and runs the smallest sample host
+# against the installed files, through find_package and through
+# pkg-config, and removes the packages again, leaving the system as it was.
+# It changes the running system, so it runs only when asked for
+# (QORM_TEST_SYSTEM_INSTALL=1), as root, and never where a package is
+# installed already, whose copy it would remove; otherwise it says why and
+# stops, which ctest reports as skipped.
 cmake_minimum_required(VERSION 3.25)
 
 # A macro, so that its return() ends the script.
