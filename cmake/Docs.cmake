@@ -13,6 +13,9 @@ set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
 set(DOXYGEN_DISTRIBUTE_GROUP_DOC YES)
 set(DOXYGEN_WARN_NO_PARAMDOC NO)
 set(DOXYGEN_WARN_AS_ERROR YES)
+# No graphs: FindDoxygen turns them on wherever Graphviz happens to be
+# installed, which no build asks for, and the reference would differ.
+set(DOXYGEN_HAVE_DOT NO)
 # Doxygen names each folder's page by the folder's path below the common
 # root of its inputs, so the inputs are gathered in one folder of the build
 # tree, docs/: the reference comes out the same from any build folder, and

@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 
 set(QORM_PACKAGE QormSocketPortConfigData)
 set(QORM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QORM_PACKAGE})
-# Where the API reference goes; the Debian -dev package names its own.
+# Where the API reference goes.
 set(QORM_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
 set_target_properties(QormSocketPortConfigData PROPERTIES EXPORT_NAME SocketPortConfigData)

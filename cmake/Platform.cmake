@@ -4,10 +4,10 @@
 # ask which toolchain it is. A new toolchain is a new file here and a line
 # below.
 #
-# The prefix by which the objects of what ships to other machines (the
-# Windows DLLs, the Debian packages) name the sources and the build folder
-# (QORM_DEBUG_PATH_OPTIONS), so that they hold no path of the machine that
-# built them. Builds for this machine keep the real paths, which a debugger
+# The prefix by which the objects of the Windows DLLs, which ship to other
+# machines, name the sources and the build folder (QORM_DEBUG_PATH_OPTIONS),
+# so that they hold no path of the machine that built them; dpkg's flags
+# map the Debian packages' paths. Builds for this machine keep the real paths, which a debugger
 # and gcov follow to the sources.
 set(QORM_DEBUG_PATH_PREFIX /${PROJECT_NAME}-${PROJECT_VERSION})
 if(MSVC)

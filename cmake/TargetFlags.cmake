@@ -12,11 +12,10 @@ endfunction()
 
 # qorm_target_flags_below(<dir>): gives every target that compiles in <dir>
 # and the folders below it this build's instrumentation, and those of the
-# project's own folders also the warnings and, with QORM_DEBIAN_BUILD_FLAGS,
-# Debian's flags. It runs once every target exists, so that a new target
-# takes them without a call of its own. Each call puts its options ahead of
-# those already there: the order in which they come is instrumentation,
-# warnings, Debian's, then the target's own.
+# project's own folders also the warnings. It runs once every target
+# exists, so that a new target takes them without a call of its own. Each
+# call puts its options ahead of those already there: the order in which
+# they come is instrumentation, warnings, then the target's own.
 function(qorm_target_flags_below dir)
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${dir} NORMALIZE ours)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -24,9 +23,6 @@ function(qorm_target_flags_below dir)
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(EXECUTABLE|(SHARED|MODULE|STATIC|OBJECT)_LIBRARY)$")
             continue()
-        endif()
-        if(ours AND QORM_DEBIAN_BUILD_FLAGS)
-            qorm_target_debian_flags(${target})
         endif()
         if(ours)
             qorm_target_warnings(${target})

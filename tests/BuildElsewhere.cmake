@@ -2,9 +2,7 @@
 # generator and the given options, into WORK_DIR, nested-builds/elsewhere
 # in BUILD_DIR, and checks that each file that FILES names (globs in a
 # build folder) comes out byte for byte as BUILD_DIR's copy, and that
-# neither copy names the folder of the sources or of either build. With
-# PACKAGE, the build also writes its packages with CPack, which FILES may
-# then name.
+# neither copy names the folder of the sources or of either build.
 #
 # With SAME_FOLDER, WORK_DIR is built twice and its two builds are compared
 # instead: clang-cl 14 and lld-link record the build folder in each PDB (the
@@ -12,7 +10,7 @@
 # its PDB by a hash of the PDB's contents.
 #
 # cmake -D BUILD_DIR=<this build> -D "OPTIONS=<-D option>;..." -D "FILES=<glob>;..."
-#       [-D PACKAGE=ON] [-D SAME_FOLDER=ON] -P BuildElsewhere.cmake
+#       [-D SAME_FOLDER=ON] -P BuildElsewhere.cmake
 cmake_minimum_required(VERSION 3.25)
 
 load_cache(${BUILD_DIR} READ_WITH_PREFIX "" CMAKE_HOME_DIRECTORY CMAKE_GENERATOR)
@@ -26,10 +24,6 @@ function(build)
         OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR} OUTPUT_QUIET
         COMMAND_ERROR_IS_FATAL ANY)
-    if(PACKAGE)
-        execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${WORK_DIR}/CPackConfig.cmake
-            WORKING_DIRECTORY ${WORK_DIR} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-    endif()
 endfunction()
 
 set(reference ${BUILD_DIR})

@@ -35,13 +35,6 @@ foreach(unused IN ITEMS ${libdir}/libQormDevService.so ${PREFIX}/include/qorm/St
     endif()
 endforeach()
 
-# The Debian packages' own files, their changelogs and lintian's overrides,
-# come with the packages alone.
-file(GLOB_RECURSE debian_only ${PREFIX}/*/changelog.Debian.gz ${PREFIX}/*/lintian/*)
-if(debian_only)
-    message(FATAL_ERROR "a plain install holds files of the Debian packages: ${debian_only}")
-endif()
-
 # The host links the module alone and gets no run path to the sibling, so
 # it runs only if the installed module finds QormDevService beside itself.
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)

@@ -1,11 +1,11 @@
-# Installs the runtime and development packages in DIR with apt, as a user
-# of them would, builds and runs the smallest sample host against the
-# installed files, through find_package and through pkg-config, and removes
-# the packages again, leaving the system as it was. It changes the running
-# system, so it runs only when asked for (QORM_TEST_SYSTEM_INSTALL=1), as
-# root, and never where either package is installed already, whose copy it
-# would remove; otherwise it says why and stops, which ctest reports as
-# skipped.
+# Installs the packages of VERSION in DIR, all but the -dbgsym one, with
+# apt, as a user of them would, builds and runs the smallest sample host
+# against the installed files, through find_package and through
+# pkg-config, and removes the packages again, leaving the system as it was.
+# It changes the running system, so it runs only when asked for
+# (QORM_TEST_SYSTEM_INSTALL=1), as root, and never where a package is
+# installed already, whose copy it would remove; otherwise it says why and
+# stops, which ctest reports as skipped.
 cmake_minimum_required(VERSION 3.25)
 
 # A macro, so that its return() ends the script.
@@ -21,22 +21,25 @@ execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPA
 if(NOT uid STREQUAL "0")
     skip("installing packages into the system needs root")
 endif()
-foreach(package IN ITEMS ${RUNTIME} ${DEVELOPMENT})
+file(GLOB debs ${DIR}/*_${VERSION}_*.deb)
+list(FILTER debs EXCLUDE REGEX "-dbgsym_")
+if(NOT debs)
+    message(FATAL_ERROR "no packages of version ${VERSION} in ${DIR}")
+endif()
+set(packages "")
+foreach(deb IN LISTS debs)
+    execute_process(COMMAND dpkg-deb --field ${deb} Package
+        OUTPUT_VARIABLE package OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND dpkg-query -W "-f=\${Status}" ${package}
         OUTPUT_VARIABLE status ERROR_QUIET)
     if(status MATCHES " installed$")
         skip("${package} is installed already, and this test would remove it")
     endif()
+    list(APPEND packages ${package})
 endforeach()
 
-file(GLOB packages ${DIR}/${RUNTIME}_${DEBIAN_VERSION}_*.deb ${DIR}/${DEVELOPMENT}_${DEBIAN_VERSION}_*.deb)
-list(LENGTH packages count)
-if(NOT count EQUAL 2)
-    message(FATAL_ERROR "expected the two packages in ${DIR}, found: ${packages}")
-endif()
-
 set(ENV{DEBIAN_FRONTEND} noninteractive)
-execute_process(COMMAND apt-get install -y -q --reinstall ${packages} RESULT_VARIABLE rc)
+execute_process(COMMAND apt-get install -y -q --reinstall ${debs} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "apt-get install failed (${rc})")
 endif()
@@ -62,7 +65,7 @@ if(NOT rc EQUAL 0)
     string(APPEND failures "\n  the pkg-config host failed (${rc})")
 endif()
 
-execute_process(COMMAND apt-get purge -y -q ${RUNTIME} ${DEVELOPMENT})
+execute_process(COMMAND apt-get purge -y -q ${packages})
 if(failures)
     message(FATAL_ERROR "with the packages installed:${failures}")
 endif()
