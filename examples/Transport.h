@@ -2,9 +2,9 @@
 // wide text as UTF-8 ending in CR LF, with bounds on a line, on a whole
 // message, on what all the connections hold together and on how long a
 // peer may keep the other side waiting or a connection last. All the
-// connections of a process share one Asio io_context, each a chain of
-// asynchronous operations, so an idle, slow or stalled peer costs the
-// others nothing.
+// connections of a process share one Asio io_context, each a coroutine
+// from its first byte to its close, so an idle, slow or stalled peer costs
+// the others nothing.
 #ifndef QORM_DEMO_TRANSPORT_H
 #define QORM_DEMO_TRANSPORT_H
 

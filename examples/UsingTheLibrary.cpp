@@ -159,9 +159,14 @@ std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
     return bytes;
 }
 
+template <typename Message> std::string Shown(const Message& message)
+{
+    return ShownText(message.GetStringForDebug(), Items(message));
+}
+
 template <typename Message> void Print(Output& output, const Message& message)
 {
-    output.Print(Stream::out, ShownText(message.GetStringForDebug(), Items(message)));
+    output.Print(Stream::out, Shown(message));
 }
 
 // Prints each request that arrives and answers it, until the peer ends the
@@ -177,9 +182,11 @@ public:
             throw RefusedMessage(RefusedCountLine("request"));
         if (progress == Progress::more)
             return Next::moreLines;
-        Print(m_output, m_request.Get());
+        const std::string shown = Shown(m_request.Get());
         const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
         reply = ReplyBytes(lines, m_bounds.limits.maxBytes);
+        // Printed just before its reply goes out, however long that took to make.
+        m_output.Print(Stream::out, shown);
         return Next::nextMessage;
     }
 
