@@ -348,6 +348,7 @@ TOO_LONG = f"the request holds a line longer than {MAX_LINE} bytes"
 NOT_UTF8 = "the request holds a line that is not valid UTF-8"
 TOO_MANY_ITEMS = f"the request holds more than {MAX_ITEMS} items"
 BAD_COUNT = "the request's count line is not a whole decimal number"
+CUT_LINE = "connection closed within a line of the request"
 RESPONSE_TOO_LONG = (f"the response would hold a line longer than {MAX_LINE} bytes "
                      f"or be longer than {MAX_BYTES} bytes")
 
@@ -393,8 +394,10 @@ PEERS = [
     # Answered in batches of many replies each.
     Peer("100000 requests in one go", "sends", wire("status", "0") * 100000, answer() * 100000,
          printed=(request_text("status"),) * 100000),
-    Peer("a last line without its terminator", "sends", START + b"port=5020",
-         answer("port=5020"), printed=(request_text("configure", "port=5020"),)),
+    # A line is whole only with its terminator.
+    *(refused(f"a last line without its terminator, {label}", data, CUT_LINE)
+      for label, data in [("an item", START + b"port=5020"), ("the header", b"configure"),
+                          ("a CR", START + b"port=5020\r")]),
     Peer("U+3000 alone is blank", "sends", wire("configure", "\u3000", "1", "p"),
          answer("p"), printed=(request_text("configure", "p"),)),
     Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
@@ -1089,6 +1092,8 @@ def bad_servers():
     servers = [
         (wire("OK", "2", "applied port=5020"), True,
          "connection closed before the response was complete"),
+        (wire("OK", "1") + b"applied port=5020", True,
+         "connection closed within a line of the response"),
         (b"", True, "connection closed before the response was complete"),
         (wire("OK", "1") + b"applied \xff\r\n", True,
          "the response holds a line that is not valid UTF-8"),

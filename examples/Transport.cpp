@@ -247,7 +247,7 @@ private:
             }
             co_await SendReplies();
             if (m_peerEnded) {
-                co_await TakeEnd();
+                TakeEnd();
                 co_return;
             }
             co_await ReadMore();
@@ -270,18 +270,12 @@ private:
         return WithoutCarriageReturn(line);
     }
 
-    // A line that the stream ends without a terminator counts at once.
-    awaitable<void> TakeEnd()
+    // A line is whole only with its terminator: a message that the stream
+    // ends within a line is refused.
+    void TakeEnd()
     {
-        if (AtHand() > 0) {
-            const std::string_view last(m_received.data() + m_taken, AtHand());
-            m_taken = m_received.size();
-            m_messageBytes += last.size();
-            const Next next = TakeLine(last);
-            if (next == Next::end)
-                co_return;
-            co_await SendReplies();
-        }
+        if (AtHand() > 0)
+            EndWith(Refused("connection closed within a line of the " + m_roles.receives));
         try {
             m_conversation->TakeEnd();
         } catch (const std::exception& e) {

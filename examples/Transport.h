@@ -53,9 +53,8 @@ public:
     virtual ~Conversation() = default;
 
     // Takes a line without its terminator (LF, or CR LF): valid UTF-8, at
-    // most kMaxLineBytes long. A line that the stream ends without a
-    // terminator counts at once. Throws to drop the peer, with the reason;
-    // a RefusedMessage is answered first.
+    // most kMaxLineBytes long. Throws to drop the peer, with the reason; a
+    // RefusedMessage is answered first.
     virtual Next TakeLine(const std::wstring& line, std::string& reply) = 0;
 
     // The peer has shut down its sending side, after its last line. Throws
