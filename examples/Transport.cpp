@@ -276,11 +276,24 @@ private:
     {
         if (AtHand() > 0)
             EndWith(Refused("connection closed within a line of the " + m_roles.receives));
+        Heed([this] { m_conversation->TakeEnd(); });
+    }
+
+    // Ends the connection when the conversation throws: a RefusedMessage
+    // refuses the message. Thrown outside the handler, since a throw from
+    // within one crashes clang-cl's coroutines under Wine.
+    template <typename Call> void Heed(const Call& call)
+    {
+        std::optional<Ending> ending;
         try {
-            m_conversation->TakeEnd();
+            call();
+        } catch (const RefusedMessage& e) {
+            ending = Refused(e.what());
         } catch (const std::exception& e) {
-            EndWith(Ending{Ending::Way::close, e.what()});
+            ending = Ending{Ending::Way::close, e.what()};
         }
+        if (ending)
+            EndWith(std::move(*ending));
     }
 
     // Hands one line to the conversation; for the end of a message, keeps
@@ -297,13 +310,7 @@ private:
             EndWith(Refused("the " + m_roles.receives + " holds a line that is not valid UTF-8"));
         std::string reply;
         Next next = Next::end;
-        try {
-            next = m_conversation->TakeLine(*line, reply);
-        } catch (const RefusedMessage& e) {
-            EndWith(Refused(e.what()));
-        } catch (const std::exception& e) {
-            EndWith(Ending{Ending::Way::close, e.what()});
-        }
+        Heed([&] { next = m_conversation->TakeLine(*line, reply); });
         if (next == Next::nextMessage) {
             m_replies += reply;
             m_messageBytes = 0;
