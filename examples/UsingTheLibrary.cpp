@@ -206,10 +206,13 @@ private:
     Receiving<SocketPortConfigRequest> m_request;
 };
 
-// Prints the response to the request sent.
+// Prints the response to the request sent, and notes whether it refuses it.
 class Asking : public Conversation {
 public:
-    Asking(std::size_t maxItems, Output& output) : m_maxItems(maxItems), m_output(output) {}
+    Asking(std::size_t maxItems, Output& output, bool& refused)
+        : m_maxItems(maxItems), m_output(output), m_refused(refused)
+    {
+    }
 
     Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
     {
@@ -219,6 +222,7 @@ public:
         if (progress == Progress::more)
             return Next::moreLines;
         Print(m_output, m_response.Get());
+        m_refused = m_response.Get().GetStatus() == L"ERROR";
         return Next::end;
     }
 
@@ -232,6 +236,7 @@ private:
 
     std::size_t m_maxItems;
     Output& m_output;
+    bool& m_refused;
     Receiving<SocketPortConfigResponse> m_response;
 };
 
@@ -275,18 +280,21 @@ void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds)
     server.Run([bounds, &output] { return std::make_unique<Answering>(bounds, output); });
 }
 
-void Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
+bool Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
 {
+    bool refused = false;
     Output output;
     Ask(port, bounds.limits, WireBytes(LinesOf(request)),
-        std::make_unique<Asking>(bounds.maxItems, output));
+        std::make_unique<Asking>(bounds.maxItems, output, refused));
+    return refused;
 }
 
 void ExchangeInProcess(const Bounds& bounds, const SocketPortConfigRequest& request)
 {
+    bool refused = false; // printed, as any response is
     Output output;
     AskInProcess(bounds.limits, WireBytes(LinesOf(request)),
-                 std::make_unique<Asking>(bounds.maxItems, output),
+                 std::make_unique<Asking>(bounds.maxItems, output, refused),
                  std::make_unique<Answering>(bounds, output));
 }
 
