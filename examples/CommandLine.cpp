@@ -37,6 +37,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// send's exit code for a response that refuses the request, which a
+// script can tell from a failure to get any (1) and from a mistake in how
+// it called the program (2).
+constexpr int kRefusedExit = 3;
+
 // An option, which takes a number, and the commands that take it.
 struct Option {
     std::string_view name;
@@ -159,7 +164,11 @@ void PrintUsage(std::ostream& out)
            "  serve   Answers the requests of many peers at once until interrupted,\n"
            "          printing each.\n"
            "  send    Sends one request to the server on port N and prints the\n"
-           "          response.\n"
+           "          response. It exits "
+        << kRefusedExit
+        << " when the response is the server's refusal\n"
+           "          (ERROR), 0 for any other response, 1 when it fails and 2 for\n"
+           "          a mistake in the command line.\n"
            "\n";
     PrintOptions(out);
     out << "\n"
@@ -323,8 +332,8 @@ int Run(const std::vector<std::string>& arguments)
     if (command == "send") {
         if (!actionGiven)
             throw UsageError("send needs an action");
-        demo::Send(port, BoundsFrom(options), RequestFrom(arguments, next));
-        return 0;
+        const bool refused = demo::Send(port, BoundsFrom(options), RequestFrom(arguments, next));
+        return refused ? kRefusedExit : 0;
     }
     demo::ExchangeInProcess(BoundsFrom(options),
                             actionGiven ? RequestFrom(arguments, next) : demo::DefaultRequest());

@@ -98,6 +98,7 @@ MAX_BYTES = default_of("--max-bytes")  # serve's, and what send takes
 MAX_CONNECTIONS = default_of("--max-connections")
 SHOWN = told(r"cut after (\d+) characters")  # of a message's text, printed before the cut
 DEFAULT_REQUEST = re.search(r"Without ACTION: (.*)", USAGE)[1].split()
+REFUSED = told(r"exits (\d+) when the response is the server's refusal")
 
 
 def check(label, actual, expected):
@@ -148,6 +149,10 @@ def request_text(action, *parameters):
 def response_text(*parameters):
     return cut(f"status: OK resultCount: {len(parameters)} results: " +
                "".join(" | applied " + p for p in parameters))
+
+
+def refusal_text(fault):
+    return cut(f"status: ERROR resultCount: 1 results:  | {fault}")
 
 
 def printed(*lines):
@@ -348,6 +353,7 @@ TOO_LONG = f"the request holds a line longer than {MAX_LINE} bytes"
 NOT_UTF8 = "the request holds a line that is not valid UTF-8"
 TOO_MANY_ITEMS = f"the request holds more than {MAX_ITEMS} items"
 BAD_COUNT = "the request's count line is not a whole decimal number"
+CUT_LINE = "connection closed within a line of the request"
 RESPONSE_TOO_LONG = (f"the response would hold a line longer than {MAX_LINE} bytes "
                      f"or be longer than {MAX_BYTES} bytes")
 
@@ -360,9 +366,9 @@ class Peer(NamedTuple):
     "reads nothing" after the data, with a small receive buffer; "nc" hands
     the data to nc; "send" runs the demo's send with the data as arguments.
     `back` is what arrives before the server closes (for send, what it
-    prints), `report` serve's line on stderr, `printed` the debug texts of
-    the requests it answers. A `late` peer is dropped only by --timeout:
-    `report` names the timeout as {timeout}."""
+    prints, and `status` its exit code), `report` serve's line on stderr,
+    `printed` the debug texts of the requests it answers. A `late` peer is
+    dropped only by --timeout: `report` names the timeout as {timeout}."""
     label: str
     how: str
     data: object
@@ -370,6 +376,7 @@ class Peer(NamedTuple):
     report: str = None
     printed: tuple = ()
     late: bool = False
+    status: int = 0
 
 
 def refused(label, data, fault, how="sends", back=None, printed=()):
@@ -385,6 +392,8 @@ PEERS = [
     Peer("send, with controls", "send", ["configure", "clef=𝄞", CONTROLS],
          printed(response_text("clef=𝄞", CONTROLS_SHOWN)),
          printed=(request_text("configure", "clef=𝄞", CONTROLS_SHOWN),)),
+    Peer("send, refused", "send", ["configure", *["p"] * (MAX_ITEMS + 1)],
+         printed(refusal_text(TOO_MANY_ITEMS)), TOO_MANY_ITEMS, status=REFUSED),
     # Line feeds alone, spaces around the texts and blank lines between and
     # after two requests on one connection.
     Peer("two requests", "sends", "  enable \n1\n\t héllo  \n\nstatus\n0\n\n".encode(),
@@ -393,8 +402,10 @@ PEERS = [
     # Answered in batches of many replies each.
     Peer("100000 requests in one go", "sends", wire("status", "0") * 100000, answer() * 100000,
          printed=(request_text("status"),) * 100000),
-    Peer("a last line without its terminator", "sends", START + b"port=5020",
-         answer("port=5020"), printed=(request_text("configure", "port=5020"),)),
+    # A line is whole only with its terminator.
+    *(refused(f"a last line without its terminator, {label}", data, CUT_LINE)
+      for label, data in [("an item", START + b"port=5020"), ("the header", b"configure"),
+                          ("a CR", START + b"port=5020\r")]),
     Peer("U+3000 alone is blank", "sends", wire("configure", "\u3000", "1", "p"),
          answer("p"), printed=(request_text("configure", "p"),)),
     Peer("controls go on the wire as they are", "sends", START + wire("\0" + CONTROLS),
@@ -522,7 +533,7 @@ def play(peer, server, release=None, timeout=WAIT):
         return nc.stdout, None
     if peer.how == "send":
         sent = run_demo("send", "--port", str(server.port), *peer.data)
-        check(f"{peer.label}: exit code", sent.returncode, 0)
+        check(f"{peer.label}: exit code", sent.returncode, peer.status)
         check(f"{peer.label}: stderr", sent.stderr, b"")
         return sent.stdout, None
     reads = peer.how != "reads nothing"
@@ -1089,6 +1100,8 @@ def bad_servers():
     servers = [
         (wire("OK", "2", "applied port=5020"), True,
          "connection closed before the response was complete"),
+        (wire("OK", "1") + b"applied port=5020", True,
+         "connection closed within a line of the response"),
         (b"", True, "connection closed before the response was complete"),
         (wire("OK", "1") + b"applied \xff\r\n", True,
          "the response holds a line that is not valid UTF-8"),

@@ -2,14 +2,21 @@
 
 #include "Utf8.h"
 
+#include <asio/awaitable.hpp>
 #include <asio/buffer.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/deferred.hpp>
+#include <asio/experimental/parallel_group.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -19,6 +26,9 @@
 namespace demo {
 namespace {
 
+using asio::awaitable;
+using asio::use_awaitable;
+using asio::experimental::deferred;
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using Next = Conversation::Next;
@@ -57,6 +67,11 @@ tcp::endpoint Loopback(std::uint16_t port)
 std::string LoopbackText(std::uint16_t port)
 {
     return "127.0.0.1:" + std::to_string(port);
+}
+
+std::string SecondsText(std::chrono::seconds seconds)
+{
+    return std::to_string(seconds.count()) + " seconds";
 }
 
 tcp::acceptor Listen(asio::io_context& context, std::uint16_t port)
@@ -103,8 +118,7 @@ tcp::socket ConnectWithin(asio::io_context& context, std::uint16_t port,
     context.run();
     context.restart();
     if (error == asio::error::operation_aborted)
-        throw CannotConnect(port,
-                            "no connection within " + std::to_string(timeout.count()) + " seconds");
+        throw CannotConnect(port, "no connection within " + SecondsText(timeout));
     if (error)
         throw CannotConnect(port, error.message());
     return socket;
@@ -126,14 +140,6 @@ Roles Asking()
     return {"response", "request"};
 }
 
-// What a connection's deadline is running for.
-enum class Wait {
-    message,       // the first byte of the next message
-    restOfMessage, // the message whose first byte has arrived
-    peerToTake,    // the peer to take what is being sent
-    peerToClose,   // the peer to end a connection that is done with
-};
-
 // A line without its terminator: LF, or CR LF.
 std::string_view WithoutCarriageReturn(std::string_view line)
 {
@@ -149,364 +155,247 @@ struct Budget {
     std::size_t held = 0;
 };
 
-// One end of a connection. The handlers of its pending operations hold it,
-// so it lives until the last of them has run: closing it makes them all
-// complete, and each checks m_closed first.
-class Peer : public std::enable_shared_from_this<Peer> {
+// Why a connection ends before its conversation does: found anywhere, and
+// acted on in one place, Connection::End.
+struct Ending {
+    enum class Way {
+        close,    // reported, and the connection closed
+        refuse,   // reported, and the peer told why after the replies owed
+        reset,    // reported, and the connection reset: what was sent is cut short
+        lifeOver, // reported, once the replies owed are sent
+    };
+
+    Way way;
+    std::string reason;
+};
+
+// Thrown to end a connection, which holds the Ending: under Wine an
+// exception that leaves a coroutine reaches its catch as a copy of its
+// bytes, and a std::string in it would not survive that.
+struct Ended {};
+
+// What one read brought: asio::error::timed_out when its deadline passed
+// before any byte came.
+struct Received {
+    std::error_code error;
+    std::size_t length = 0;
+};
+
+// One end of a connection, from its first byte to its close: each public
+// coroutine is a connection's whole life, and the connection lives as long
+// as it runs.
+class Connection {
 public:
-    Peer(tcp::socket socket, Roles roles, Limits limits, Budget& budget,
-         std::unique_ptr<Conversation> conversation, ErrorReport report,
-         std::function<void()> onClosed = {})
-        : m_socket(std::move(socket)), m_deadline(m_socket.get_executor()),
-          m_lifeEnd(m_socket.get_executor()), m_roles(std::move(roles)), m_limits(limits),
-          m_budget(budget), m_conversation(std::move(conversation)), m_report(std::move(report)),
-          m_onClosed(std::move(onClosed))
+    Connection(tcp::socket socket, Roles roles, Limits limits, Budget& budget,
+               std::unique_ptr<Conversation> conversation, ErrorReport report,
+               std::function<void()> onClosed = {})
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_roles(std::move(roles)),
+          m_limits(limits), m_budget(budget), m_conversation(std::move(conversation)),
+          m_report(std::move(report)), m_onClosed(std::move(onClosed))
     {
     }
 
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-    ~Peer()
+    // The slot is free for the next peer as the connection closes.
+    ~Connection()
     {
-        m_budget.held -= m_held;
-        GiveBackSlot();
+        CountHeld(0);
+        if (m_onClosed)
+            m_onClosed();
     }
 
-    void Answer()
+    awaitable<void> Answer()
     {
-        m_lifeEnd.expires_after(m_limits.life);
-        m_lifeEnd.async_wait([self = shared_from_this()](const std::error_code& error) {
-            if (!error)
-                self->OnLifeEnd();
-        });
-        ReadMessage();
+        m_lifeEnd = Clock::now() + m_limits.life;
+        co_await EndAsTold(co_await Caught(Converse()));
     }
 
     // Refuses the peer's messages before the first has arrived.
-    void RefuseAll(const std::string& fault)
-    {
-        Refuse(fault);
-        GoOn();
-    }
+    awaitable<void> RefuseAll(std::string fault) { co_await EndAsTold(Refused(fault)); }
 
-    // Shutting down the sending side lets the server tell a request cut
-    // short (the stream ends) from one still on its way.
-    void Ask(std::string request) { Send(std::move(request), &Peer::ShutDownAndRead); }
+    awaitable<void> Ask(std::string request)
+    {
+        co_await EndAsTold(co_await Caught(SendThenHear(std::move(request))));
+    }
 
 private:
-    // A message whose first byte has arrived keeps the deadline of that
-    // byte, also when it came in one read with the message before.
-    void ReadMessage()
+    awaitable<void> SendThenHear(std::string request)
     {
-        if (m_messageBegan)
-            Arm(Wait::restOfMessage, *m_messageBegan + m_limits.timeout);
-        else
-            Arm(Wait::message);
-        TakeLines();
-    }
-
-    void ShutDownAndRead()
-    {
+        co_await Send(std::move(request));
+        // The server can then tell a request cut short (the stream ends)
+        // from one still on its way.
         std::error_code ignored;
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
-        ReadMessage();
+        co_await Converse();
     }
 
-    // Hands the conversation each whole line that has arrived. The replies
-    // to the messages that arrived together go out together, up to a
-    // read's worth at a time.
-    void TakeLines()
+    // Hands the conversation each line as it arrives, and sends the
+    // replies to the messages that arrived together, up to a read's worth
+    // at a time, before reading more.
+    awaitable<void> Converse()
     {
-        std::size_t begin = 0;
-        for (std::size_t end = m_received.find('\n'); end != std::string::npos;
-             end = m_received.find('\n', begin)) {
-            const std::string_view line(m_received.data() + begin, end - begin);
-            m_messageBytes += line.size() + 1;
-            begin = end + 1;
-            const Next next = TakeLine(WithoutCarriageReturn(line));
-            if (next == Next::nextMessage && begin < m_received.size())
-                m_messageBegan = m_lastReadAt; // the next one began in the same read
-            if (next == Next::end || m_replies.size() >= kReadBytes)
-                break;
-        }
-        m_received.erase(0, begin);
-        CountHeld();
-        GoOn();
-    }
-
-    // Once the lines at hand are taken: refuses a line that has grown past
-    // its bound, sends the replies, takes the end of the stream, or reads
-    // more.
-    void GoOn()
-    {
-        if (!m_closed && !m_refused && !m_ended &&
-            m_received.size() > kMaxLineBytes + 1) // room for the CR of a line at the limit
-            Refuse(LineTooLong());
-        if (m_closed)
-            return;
-        if (m_refused)
-            Send(std::exchange(m_replies, {}), &Peer::CloseAfterPeer);
-        else if (!m_replies.empty())
-            Send(std::exchange(m_replies, {}), &Peer::ReadMessage);
-        else if (m_ended)
-            TakeEnd();
-        else if (m_overdue && !BytesWaiting())
-            Fail(Late());
-        else if (m_lifeOver)
-            EndLife();
-        else
-            ReadMore();
-    }
-
-    // A read waiting for the peer ends at once; a reply being sent goes out
-    // first.
-    void OnLifeEnd()
-    {
-        if (m_closed)
-            return;
-        m_lifeOver = true;
-        if (m_waiting == Wait::message || m_waiting == Wait::restOfMessage) {
-            std::error_code ignored;
-            m_socket.cancel(ignored);
+        for (;;) {
+            if (const std::optional<std::string_view> line = LineAtHand()) {
+                const Next next = TakeLine(*line);
+                if (next == Next::end)
+                    co_return;
+                if (next == Next::nextMessage && m_replies.size() >= kReadBytes)
+                    co_await SendReplies();
+                continue;
+            }
+            co_await SendReplies();
+            if (m_peerEnded) {
+                TakeEnd();
+                co_return;
+            }
+            co_await ReadMore();
         }
     }
 
-    // A request still on its way is not taken.
-    void EndLife()
+    // The next whole line at hand, without its terminator; none while the
+    // rest is a line on its way, which may reach the limit and its CR.
+    std::optional<std::string_view> LineAtHand()
     {
-        m_report("the connection was open for " + std::to_string(m_limits.life.count()) +
-                 " seconds, its longest");
-        CloseAfterPeer();
+        const std::size_t end = m_received.find('\n', m_taken);
+        if (end == std::string::npos) {
+            if (AtHand() > kMaxLineBytes + 1)
+                EndWith(Refused(LineTooLong()));
+            return std::nullopt;
+        }
+        const std::string_view line(m_received.data() + m_taken, end - m_taken);
+        m_taken = end + 1;
+        m_messageBytes += line.size() + 1;
+        return WithoutCarriageReturn(line);
     }
 
-    // A line that the stream ends without a terminator counts at once, and
-    // after the end nothing is waited for.
+    // A line is whole only with its terminator: a message that the stream
+    // ends within a line is refused.
     void TakeEnd()
     {
-        if (!m_received.empty()) {
-            const std::string last = std::exchange(m_received, {});
-            m_messageBytes += last.size();
-            if (TakeLine(last) != Next::moreLines) {
-                GoOn();
-                return;
-            }
-        }
-        try {
-            m_conversation->TakeEnd();
-        } catch (const std::exception& e) {
-            Fail(e.what());
-            return;
-        }
-        Close();
+        if (AtHand() > 0)
+            EndWith(Refused("connection closed within a line of the " + m_roles.receives));
+        Heed([this] { m_conversation->TakeEnd(); });
     }
 
-    // Hands one line to the conversation and does what it says: for the
-    // end of a message, keeps its reply to send; for the end of the
-    // conversation, closes the connection. A line that breaks a rule
-    // refuses its message.
+    // Ends the connection when the conversation throws: a RefusedMessage
+    // refuses the message. Thrown outside the handler, since a throw from
+    // within one crashes clang-cl's coroutines under Wine.
+    template <typename Call> void Heed(const Call& call)
+    {
+        std::optional<Ending> ending;
+        try {
+            call();
+        } catch (const RefusedMessage& e) {
+            ending = Refused(e.what());
+        } catch (const std::exception& e) {
+            ending = Ending{Ending::Way::close, e.what()};
+        }
+        if (ending)
+            EndWith(std::move(*ending));
+    }
+
+    // Hands one line to the conversation; for the end of a message, keeps
+    // its reply to send.
     Next TakeLine(std::string_view bytes)
     {
-        const std::optional<std::wstring> line = Decoded(bytes);
+        if (bytes.size() > kMaxLineBytes)
+            EndWith(Refused(LineTooLong()));
+        if (m_messageBytes > m_limits.maxBytes)
+            EndWith(Refused("the " + m_roles.receives + " is longer than " +
+                            std::to_string(m_limits.maxBytes) + " bytes"));
+        const std::optional<std::wstring> line = DecodeUtf8(bytes);
         if (!line)
-            return Next::end;
+            EndWith(Refused("the " + m_roles.receives + " holds a line that is not valid UTF-8"));
         std::string reply;
         Next next = Next::end;
-        try {
-            next = m_conversation->TakeLine(*line, reply);
-        } catch (const RefusedMessage& e) {
-            Refuse(e.what());
-            return Next::end;
-        } catch (const std::exception& e) {
-            Fail(e.what());
-            return Next::end;
-        }
+        Heed([&] { next = m_conversation->TakeLine(*line, reply); });
         if (next == Next::nextMessage) {
             m_replies += reply;
             m_messageBytes = 0;
             m_messageBegan.reset();
-            m_overdue = false;
-        } else if (next == Next::end) {
-            Close();
+            if (AtHand() > 0)
+                m_messageBegan = m_lastReadAt; // the next one began in the same read
         }
         return next;
     }
 
-    // The line as text; nothing, with its message refused, for one that
-    // breaks a rule of the transport.
-    std::optional<std::wstring> Decoded(std::string_view bytes)
+    awaitable<void> SendReplies()
     {
-        if (bytes.size() > kMaxLineBytes) {
-            Refuse(LineTooLong());
-            return std::nullopt;
-        }
-        if (m_messageBytes > m_limits.maxBytes) {
-            Refuse(MessageTooLong());
-            return std::nullopt;
-        }
-        std::optional<std::wstring> line = DecodeUtf8(bytes);
-        if (!line)
-            Refuse("the " + m_roles.receives + " holds a line that is not valid UTF-8");
-        return line;
+        if (!m_replies.empty())
+            co_await Send(std::exchange(m_replies, {}));
     }
 
-    // The replies owed to the messages before the refused one go out first,
-    // then the refusal, and the connection closes; a side that answers
-    // nothing only closes.
-    void Refuse(const std::string& fault)
+    // Reads what the peer sends next, before the deadline of its message
+    // or the connection's end, whichever comes first.
+    awaitable<void> ReadMore()
     {
-        std::string refusal = m_conversation->Refusal(fault);
-        if (refusal.empty()) {
-            Fail(fault);
-            return;
-        }
-        m_report(fault);
-        m_replies += refusal;
-        m_refused = true;
-        m_conversation.reset(); // and with it the message refused
-        CountHeld();
-    }
-
-    // What this connection holds in the budget: the lines of the message
-    // taken so far and what waits to be taken, until the message is refused.
-    void CountHeld()
-    {
-        const std::size_t held = m_refused || m_closed ? 0 : m_messageBytes + m_received.size();
-        m_budget.held = m_budget.held - m_held + held;
-        m_held = held;
-    }
-
-    void ReadMore()
-    {
+        if (Clock::now() >= m_lifeEnd)
+            EndWith(LifeOver());
+        m_received.erase(0, std::exchange(m_taken, 0));
+        CountHeld(m_messageBytes + AtHand());
         const std::size_t kept = m_received.size();
         m_received.resize(kept + kReadBytes);
-        m_socket.async_read_some(
-            asio::buffer(m_received.data() + kept, kReadBytes),
-            [self = shared_from_this(), kept](const std::error_code& error, std::size_t length) {
-                self->m_received.resize(kept + length);
-                self->OnRead(error, length);
-            });
+        const asio::mutable_buffer room(m_received.data() + kept, kReadBytes);
+        Received received = co_await ReadBefore(room, std::min(Deadline(), m_lifeEnd));
+        // What arrived before the deadline is taken before the peer is
+        // blamed for not sending it, though the thread was held up past it.
+        if (received.error == asio::error::timed_out && Clock::now() < m_lifeEnd && BytesWaiting())
+            received = co_await Read(room);
+        m_received.resize(kept + received.length);
+        if (received.error == asio::error::timed_out)
+            EndWith(Clock::now() >= m_lifeEnd ? LifeOver() : Ending{Ending::Way::close, Late()});
+        if (received.error == asio::error::eof)
+            m_peerEnded = true;
+        else if (received.error)
+            EndWith(Ending{Ending::Way::close,
+                           "receiving the " + m_roles.receives + ": " + received.error.message()});
+        TookIn(received.length);
     }
 
-    void OnRead(const std::error_code& error, std::size_t length)
+    // The message's time runs from its first byte, and what it holds
+    // counts in the budget from then.
+    void TookIn(std::size_t length)
     {
-        if (m_closed)
-            return;
-        if (error == asio::error::eof) {
-            m_ended = true;
-        } else if (error == asio::error::operation_aborted && m_lifeOver) {
-            GoOn();
-            return;
-        } else if (error) {
-            Fail("receiving the " + m_roles.receives + ": " + error.message());
-            return;
+        if (length > 0) {
+            m_lastReadAt = Clock::now();
+            if (!m_messageBegan)
+                m_messageBegan = m_lastReadAt;
         }
-        CountHeld();
-        if (m_budget.held > m_budget.most) {
-            Refuse("the server holds as many bytes of requests as it may (" +
-                   std::to_string(m_budget.most) + "); try again later");
-            GoOn();
-            return;
-        }
-        m_lastReadAt = Clock::now();
-        // The message's time runs from its first byte.
-        if (!m_messageBegan && length > 0) {
-            m_messageBegan = m_lastReadAt;
-            Arm(Wait::restOfMessage);
-        }
-        TakeLines();
+        CountHeld(m_messageBytes + AtHand());
+        if (m_budget.held > m_budget.most)
+            EndWith(Refused("the server holds as many bytes of requests as it may (" +
+                            std::to_string(m_budget.most) + "); try again later"));
     }
 
-    void Send(std::string bytes, void (Peer::*then)())
+    Clock::time_point Deadline() const
     {
-        m_sending = std::move(bytes);
-        Arm(Wait::peerToTake);
-        asio::async_write(
-            m_socket, asio::buffer(m_sending),
-            [self = shared_from_this(), then](const std::error_code& error, std::size_t) {
-                if (self->m_closed)
-                    return;
-                self->m_sending = {};
-                if (error)
-                    self->Fail("sending the " + self->m_roles.sends + ": " + error.message());
-                else
-                    ((*self).*then)();
-            });
+        return m_messageBegan ? *m_messageBegan + m_limits.timeout : m_idleFrom + m_limits.idle;
     }
 
-    // After a reply that ends the connection, the peer must be able to read
-    // all of it: closing with data of the peer still unread would reset the
-    // connection, which may discard the reply on its way. So the rest of
-    // what the peer sends is read and dropped until it closes.
-    void CloseAfterPeer()
+    // The two operations run as a group rather than as `read || timer`,
+    // which keeps only the first to complete: bytes read as the deadline
+    // passed would be lost.
+    awaitable<Received> ReadBefore(asio::mutable_buffer room, Clock::time_point deadline)
     {
-        std::error_code ignored;
-        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
-        m_received = {};
-        Arm(Wait::peerToClose);
-        DiscardUntilEnd();
+        if (Clock::now() >= deadline)
+            co_return Received{asio::error::timed_out};
+        m_timer.expires_at(deadline);
+        const auto [order, error, length, timerError] =
+            co_await asio::experimental::make_parallel_group(
+                m_socket.async_read_some(room, deferred), m_timer.async_wait(deferred))
+                .async_wait(asio::experimental::wait_for_one(), use_awaitable);
+        if (length == 0 && error == asio::error::operation_aborted)
+            co_return Received{asio::error::timed_out};
+        co_return Received{error, length};
     }
 
-    void DiscardUntilEnd()
+    awaitable<Received> Read(asio::mutable_buffer room)
     {
-        if (m_ended) {
-            Close();
-            return;
-        }
-        m_received.resize(kReadBytes);
-        m_socket.async_read_some(
-            asio::buffer(m_received),
-            [self = shared_from_this()](const std::error_code& error, std::size_t) {
-                if (self->m_closed)
-                    return;
-                self->m_ended = static_cast<bool>(error);
-                self->DiscardUntilEnd();
-            });
-    }
-
-    void Arm(Wait wait)
-    {
-        Arm(wait, Clock::now() + (wait == Wait::message ? m_limits.idle : m_limits.timeout));
-    }
-
-    void Arm(Wait wait, Clock::time_point deadline)
-    {
-        m_waiting = wait;
-        m_deadline.expires_at(deadline);
-        m_deadline.async_wait(
-            [self = shared_from_this()](const std::error_code&) { self->OnDeadline(); });
-    }
-
-    // A wait replaced by a later Arm may still complete without an error,
-    // when it had expired just before: only the deadline in force counts.
-    void OnDeadline()
-    {
-        if (m_closed || m_deadline.expiry() > Clock::now())
-            return;
-        if (m_waiting == Wait::peerToClose) {
-            Close();
-            return;
-        }
-        if (m_waiting == Wait::peerToTake) {
-            ResetOnClose();
-            Fail(Late());
-            return;
-        }
-        // A read that completed while the thread was held up may wait in the
-        // queue behind this handler: the check comes after it.
-        asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->OnLate(); });
-    }
-
-    // What arrived before the deadline is taken before the peer is blamed
-    // for not sending it: the reads go on while bytes wait for them.
-    void OnLate()
-    {
-        if (m_closed || m_deadline.expiry() > Clock::now())
-            return;
-        if (BytesWaiting())
-            m_overdue = true;
-        else
-            Fail(Late());
+        const auto [error, length] =
+            co_await m_socket.async_read_some(room, asio::experimental::as_tuple(use_awaitable));
+        co_return Received{error, length};
     }
 
     bool BytesWaiting()
@@ -515,24 +404,109 @@ private:
         return m_socket.available(error) > 0 && !error;
     }
 
-    // A message cut short must not end as a complete one would: the peer
-    // sees the connection reset, not the end of the stream.
-    void ResetOnClose()
+    // A peer that does not take what is sent in time is cut off with a
+    // reset, so that the part it got cannot pass for a whole message.
+    awaitable<void> Send(std::string bytes)
+    {
+        m_timer.expires_after(m_limits.timeout);
+        const auto [order, error, sent, timerError] =
+            co_await asio::experimental::make_parallel_group(
+                asio::async_write(m_socket, asio::buffer(bytes), deferred),
+                m_timer.async_wait(deferred))
+                .async_wait(asio::experimental::wait_for_one(), use_awaitable);
+        if (error == asio::error::operation_aborted)
+            EndWith(Ending{Ending::Way::reset, "the peer did not take the " + m_roles.sends +
+                                                   " within " + SecondsText(m_limits.timeout)});
+        if (error)
+            EndWith(Ending{Ending::Way::close,
+                           "sending the " + m_roles.sends + ": " + error.message()});
+        m_idleFrom = Clock::now();
+    }
+
+    [[noreturn]] void EndWith(Ending ending)
+    {
+        m_ending = std::move(ending);
+        throw Ended{};
+    }
+
+    // Runs a part of the connection, and tells how it ended, if not as its
+    // conversation did.
+    awaitable<std::optional<Ending>> Caught(awaitable<void> part)
+    {
+        try {
+            co_await std::move(part);
+        } catch (const Ended&) {
+        }
+        co_return std::exchange(m_ending, std::nullopt);
+    }
+
+    awaitable<void> EndAsTold(std::optional<Ending> ending)
+    {
+        while (ending)
+            ending = co_await Caught(End(*ending));
+    }
+
+    // The one place where a connection ends before its conversation does.
+    // The replies owed to the messages before a refused one go out first,
+    // then the refusal; a reply that fails to go out ends it once more.
+    awaitable<void> End(Ending ending)
+    {
+        m_report(ending.reason);
+        CountHeld(0);
+        if (ending.way == Ending::Way::reset) {
+            // Closed here: the socket's destructor would turn the linger off.
+            std::error_code ignored;
+            m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            m_socket.close(ignored);
+            co_return;
+        }
+        if (ending.way == Ending::Way::refuse) {
+            std::string replies =
+                std::exchange(m_replies, {}) + m_conversation->Refusal(ending.reason);
+            m_conversation.reset(); // and with it the message refused
+            co_await Send(std::move(replies));
+        }
+        if (ending.way != Ending::Way::close)
+            co_await CloseAfterPeer();
+    }
+
+    // After a reply that ends the connection, the peer must be able to read
+    // all of it: closing with data of the peer still unread would reset the
+    // connection, which may discard the reply on its way. So the rest of
+    // what the peer sends is read and dropped until it closes, within the
+    // timeout.
+    awaitable<void> CloseAfterPeer()
     {
         std::error_code ignored;
-        m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_received = {};
+        m_taken = 0;
+        const Clock::time_point deadline = Clock::now() + m_limits.timeout;
+        std::array<char, 16 << 10> dropped;
+        while (!m_peerEnded)
+            m_peerEnded =
+                static_cast<bool>((co_await ReadBefore(asio::buffer(dropped), deadline)).error);
+    }
+
+    // A side that answers nothing only reports the fault and closes.
+    Ending Refused(const std::string& fault) const
+    {
+        const bool told = m_conversation && !m_conversation->Refusal(fault).empty();
+        return {told ? Ending::Way::refuse : Ending::Way::close, fault};
+    }
+
+    Ending LifeOver() const
+    {
+        return {Ending::Way::lifeOver,
+                "the connection was open for " + SecondsText(m_limits.life) + ", its longest"};
     }
 
     std::string Late() const
     {
-        if (m_waiting == Wait::message)
-            return "no " + m_roles.receives + " arrived within " +
-                   std::to_string(m_limits.idle.count()) + " seconds";
-        const std::string within =
-            " within " + std::to_string(m_limits.timeout.count()) + " seconds";
-        if (m_waiting == Wait::restOfMessage)
-            return "the " + m_roles.receives + " was not complete" + within + " of its first byte";
-        return "the peer did not take the " + m_roles.sends + within;
+        if (!m_messageBegan)
+            return "no " + m_roles.receives + " arrived within " + SecondsText(m_limits.idle);
+        return "the " + m_roles.receives + " was not complete within " +
+               SecondsText(m_limits.timeout) + " of its first byte";
     }
 
     std::string LineTooLong() const
@@ -541,47 +515,18 @@ private:
                std::to_string(kMaxLineBytes) + " bytes";
     }
 
-    std::string MessageTooLong() const
-    {
-        return "the " + m_roles.receives + " is longer than " + std::to_string(m_limits.maxBytes) +
-               " bytes";
-    }
+    std::size_t AtHand() const { return m_received.size() - m_taken; }
 
-    void Fail(const std::string& message)
+    // What this connection holds in the budget: the lines of the message
+    // taken so far and what waits to be taken.
+    void CountHeld(std::size_t held)
     {
-        if (m_closed)
-            return;
-        m_report(message);
-        Close();
-    }
-
-    // Cancelling first ends a pending send everywhere: closing alone does
-    // not under Wine, where it waits on.
-    void Close()
-    {
-        m_closed = true;
-        CountHeld();
-        m_deadline.cancel();
-        m_lifeEnd.cancel();
-        std::error_code ignored;
-        m_socket.cancel(ignored);
-        m_socket.close(ignored);
-        GiveBackSlot();
-    }
-
-    // Once closed, the connection's slot is free for the next peer at once,
-    // not only when its cancelled operations have completed (later, under
-    // Wine, than a peer that was told of the close may connect).
-    void GiveBackSlot()
-    {
-        if (m_onClosed)
-            std::exchange(m_onClosed, nullptr)();
+        m_budget.held = m_budget.held - m_held + held;
+        m_held = held;
     }
 
     tcp::socket m_socket;
-    asio::steady_timer m_deadline;
-    asio::steady_timer m_lifeEnd;
-    Wait m_waiting = Wait::message;
+    asio::steady_timer m_timer; // the deadline of the operation at hand
     Roles m_roles;
     Limits m_limits;
     Budget& m_budget;
@@ -589,18 +534,39 @@ private:
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
     std::function<void()> m_onClosed; // gives the server's slot back
-    std::string m_received;                          // what has arrived after the last line taken
-    Clock::time_point m_lastReadAt;                  // when the last bytes arrived
-    std::optional<Clock::time_point> m_messageBegan; // when the first byte of the next arrived
-    std::size_t m_messageBytes = 0; // of the message being received, taken as lines
+    std::string m_received;           // from the first byte not yet taken as a line, at m_taken
+    std::size_t m_taken = 0;
     std::string m_replies;          // to the messages taken, not yet sent
-    bool m_refused = false;         // the last of them refuses a message
-    bool m_ended = false;           // the peer has shut down its sending side
-    bool m_lifeOver = false;        // the connection is to end once the replies are sent
-    bool m_overdue = false;         // the deadline has passed, with bytes waiting to be read
-    bool m_closed = false;
-    std::string m_sending;
+    std::size_t m_messageBytes = 0; // of the message being received, taken as lines
+    std::optional<Clock::time_point> m_messageBegan; // when its first byte arrived
+    Clock::time_point m_lastReadAt;                  // when the last bytes arrived
+    Clock::time_point m_idleFrom = Clock::now();     // when the wait for a message began
+    Clock::time_point m_lifeEnd = Clock::time_point::max();
+    bool m_peerEnded = false;       // the peer has shut down its sending side
+    std::optional<Ending> m_ending; // once EndWith has found it
 };
+
+// An exception other than an ending (no memory, say) leaves run(), as
+// it would from a handler.
+void Rethrow(const std::exception_ptr& error)
+{
+    if (error)
+        std::rethrow_exception(error);
+}
+
+awaitable<void> Owning(std::unique_ptr<Connection> /*connection*/, awaitable<void> life)
+{
+    co_await std::move(life);
+}
+
+// Runs one of the connection's lives on the context, which owns the
+// connection until it closes.
+template <typename Life>
+void Spawn(asio::io_context& context, std::unique_ptr<Connection> connection, Life life)
+{
+    awaitable<void> lived = life(*connection);
+    asio::co_spawn(context, Owning(std::move(connection), std::move(lived)), Rethrow);
+}
 
 // Keeps the first error only: one side's failure closes its connection,
 // which makes the other fail too, later.
@@ -623,30 +589,34 @@ void RunToEnd(asio::io_context& context, const std::optional<std::string>& failu
 
 struct Server::State {
     State(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
-        : budget{limits.maxHeldBytes}, acceptor(Listen(context, port)),
-          maxConnections(maxConnections), limits(limits), report(std::move(report))
+        : budget{limits.maxHeldBytes}, maxConnections(maxConnections), limits(limits),
+          report(std::move(report)), acceptor(Listen(context, port))
     {
     }
 
-    void AcceptNext()
+    void StartAccepting()
     {
-        acceptor.async_accept([this](const std::error_code& error, tcp::socket socket) {
-            OnAccepted(error, std::move(socket));
+        asio::co_spawn(context, Accept(), [this](const std::exception_ptr& error) {
+            StartAccepting();
+            Rethrow(error);
         });
     }
 
-    void OnAccepted(const std::error_code& error, tcp::socket socket)
+    awaitable<void> Accept()
     {
-        if (error)
+        for (;;) {
+            auto [error, socket] =
+                co_await acceptor.async_accept(asio::experimental::as_tuple(use_awaitable));
+            if (!error) {
+                Serve(std::move(socket));
+                continue;
+            }
             report("cannot accept a connection: " + error.message());
-        if (error && LacksResources(error)) {
-            retry.expires_after(kAcceptRetry);
-            retry.async_wait([this](const std::error_code&) { AcceptNext(); });
-            return;
+            if (LacksResources(error)) {
+                retry.expires_after(kAcceptRetry);
+                co_await retry.async_wait(asio::experimental::as_tuple(use_awaitable));
+            }
         }
-        if (!error)
-            Serve(std::move(socket));
-        AcceptNext();
     }
 
     // Past the cap a peer is told at once that it must come back later, and
@@ -655,28 +625,34 @@ struct Server::State {
     {
         if (open < maxConnections) {
             ++open;
-            std::make_shared<Peer>(std::move(socket), Answering(), limits, budget, answering(),
-                                   report, [this] { --open; })
-                ->Answer();
+            Spawn(context, Answered(std::move(socket), [this] { --open; }),
+                  [](Connection& connection) { return connection.Answer(); });
         } else if (refusing < maxConnections) {
             ++refusing;
-            std::make_shared<Peer>(std::move(socket), Answering(), limits, budget, answering(),
-                                   report, [this] { --refusing; })
-                ->RefuseAll("the server is busy (--max-connections " +
-                            std::to_string(maxConnections) + "); try again later");
+            const std::string busy = "the server is busy (--max-connections " +
+                                     std::to_string(maxConnections) + "); try again later";
+            Spawn(context, Answered(std::move(socket), [this] { --refusing; }),
+                  [busy](Connection& connection) { return connection.RefuseAll(busy); });
         }
     }
 
-    Budget budget; // outlives the connections, which the context holds
-    asio::io_context context;
-    tcp::acceptor acceptor;
-    asio::steady_timer retry{context};
+    std::unique_ptr<Connection> Answered(tcp::socket socket, std::function<void()> onClosed)
+    {
+        return std::make_unique<Connection>(std::move(socket), Answering(), limits, budget,
+                                            answering(), report, std::move(onClosed));
+    }
+
+    // Declared before the context, they outlive the connections it holds.
+    Budget budget;
     std::size_t maxConnections;
     Limits limits;
     ErrorReport report;
     std::function<std::unique_ptr<Conversation>()> answering;
     std::size_t open = 0;     // connections served
     std::size_t refusing = 0; // connections told to come back later
+    asio::io_context context;
+    tcp::acceptor acceptor;
+    asio::steady_timer retry{context};
 };
 
 Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
@@ -694,9 +670,9 @@ std::uint16_t Server::Port() const
 void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering)
 {
     m_state->answering = answering;
-    m_state->AcceptNext();
-    // run() returns only with an exception from a handler, which costs that
-    // handler's connection alone.
+    m_state->StartAccepting();
+    // run() returns only with an exception from a connection, which costs
+    // that connection alone.
     for (;;) {
         try {
             m_state->context.run();
@@ -712,9 +688,10 @@ void Ask(std::uint16_t port, Limits limits, std::string request,
     Budget budget{limits.maxHeldBytes};
     asio::io_context context;
     std::optional<std::string> failure;
-    std::make_shared<Peer>(ConnectWithin(context, port, limits.timeout), Asking(), limits, budget,
-                           std::move(asking), KeepFirst(failure))
-        ->Ask(std::move(request));
+    Spawn(context,
+          std::make_unique<Connection>(ConnectWithin(context, port, limits.timeout), Asking(),
+                                       limits, budget, std::move(asking), KeepFirst(failure)),
+          [&request](Connection& connection) { return connection.Ask(std::move(request)); });
     RunToEnd(context, failure);
 }
 
@@ -728,12 +705,14 @@ void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversati
     // without waiting for accept, so one thread can open both ends.
     tcp::socket askingEnd = Connect(context, acceptor.local_endpoint().port());
     std::optional<std::string> failure;
-    std::make_shared<Peer>(acceptor.accept(), Answering(), limits, budget, std::move(answering),
-                           KeepFirst(failure))
-        ->Answer();
-    std::make_shared<Peer>(std::move(askingEnd), Asking(), limits, budget, std::move(asking),
-                           KeepFirst(failure))
-        ->Ask(std::move(request));
+    Spawn(context,
+          std::make_unique<Connection>(acceptor.accept(), Answering(), limits, budget,
+                                       std::move(answering), KeepFirst(failure)),
+          [](Connection& connection) { return connection.Answer(); });
+    Spawn(context,
+          std::make_unique<Connection>(std::move(askingEnd), Asking(), limits, budget,
+                                       std::move(asking), KeepFirst(failure)),
+          [&request](Connection& connection) { return connection.Ask(std::move(request)); });
     RunToEnd(context, failure);
 }
 

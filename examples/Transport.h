@@ -2,9 +2,9 @@
 // wide text as UTF-8 ending in CR LF, with bounds on a line, on a whole
 // message, on what all the connections hold together and on how long a
 // peer may keep the other side waiting or a connection last. All the
-// connections of a process share one Asio io_context, each a chain of
-// asynchronous operations, so an idle, slow or stalled peer costs the
-// others nothing.
+// connections of a process share one Asio io_context, each a coroutine
+// from its first byte to its close, so an idle, slow or stalled peer costs
+// the others nothing.
 #ifndef QORM_DEMO_TRANSPORT_H
 #define QORM_DEMO_TRANSPORT_H
 
@@ -53,9 +53,8 @@ public:
     virtual ~Conversation() = default;
 
     // Takes a line without its terminator (LF, or CR LF): valid UTF-8, at
-    // most kMaxLineBytes long. A line that the stream ends without a
-    // terminator counts at once. Throws to drop the peer, with the reason;
-    // a RefusedMessage is answered first.
+    // most kMaxLineBytes long. Throws to drop the peer, with the reason; a
+    // RefusedMessage is answered first.
     virtual Next TakeLine(const std::wstring& line, std::string& reply) = 0;
 
     // The peer has shut down its sending side, after its last line. Throws

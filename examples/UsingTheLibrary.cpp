@@ -159,9 +159,14 @@ std::string ReplyBytes(const Lines& lines, std::size_t maxBytes)
     return bytes;
 }
 
+template <typename Message> std::string Shown(const Message& message)
+{
+    return ShownText(message.GetStringForDebug(), Items(message));
+}
+
 template <typename Message> void Print(Output& output, const Message& message)
 {
-    output.Print(Stream::out, ShownText(message.GetStringForDebug(), Items(message)));
+    output.Print(Stream::out, Shown(message));
 }
 
 // Prints each request that arrives and answers it, until the peer ends the
@@ -177,9 +182,11 @@ public:
             throw RefusedMessage(RefusedCountLine("request"));
         if (progress == Progress::more)
             return Next::moreLines;
-        Print(m_output, m_request.Get());
+        const std::string shown = Shown(m_request.Get());
         const Lines lines = LinesOf(ResponseTo(m_request)); // the response is gone after this
         reply = ReplyBytes(lines, m_bounds.limits.maxBytes);
+        // Printed just before its reply goes out, however long that took to make.
+        m_output.Print(Stream::out, shown);
         return Next::nextMessage;
     }
 
@@ -199,10 +206,13 @@ private:
     Receiving<SocketPortConfigRequest> m_request;
 };
 
-// Prints the response to the request sent.
+// Prints the response to the request sent, and notes whether it refuses it.
 class Asking : public Conversation {
 public:
-    Asking(std::size_t maxItems, Output& output) : m_maxItems(maxItems), m_output(output) {}
+    Asking(std::size_t maxItems, Output& output, bool& refused)
+        : m_maxItems(maxItems), m_output(output), m_refused(refused)
+    {
+    }
 
     Next TakeLine(const std::wstring& line, std::string& /*reply*/) override
     {
@@ -212,6 +222,7 @@ public:
         if (progress == Progress::more)
             return Next::moreLines;
         Print(m_output, m_response.Get());
+        m_refused = m_response.Get().GetStatus() == L"ERROR";
         return Next::end;
     }
 
@@ -225,6 +236,7 @@ private:
 
     std::size_t m_maxItems;
     Output& m_output;
+    bool& m_refused;
     Receiving<SocketPortConfigResponse> m_response;
 };
 
@@ -268,18 +280,21 @@ void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds)
     server.Run([bounds, &output] { return std::make_unique<Answering>(bounds, output); });
 }
 
-void Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
+bool Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigRequest& request)
 {
+    bool refused = false;
     Output output;
     Ask(port, bounds.limits, WireBytes(LinesOf(request)),
-        std::make_unique<Asking>(bounds.maxItems, output));
+        std::make_unique<Asking>(bounds.maxItems, output, refused));
+    return refused;
 }
 
 void ExchangeInProcess(const Bounds& bounds, const SocketPortConfigRequest& request)
 {
+    bool refused = false; // printed, as any response is
     Output output;
     AskInProcess(bounds.limits, WireBytes(LinesOf(request)),
-                 std::make_unique<Asking>(bounds.maxItems, output),
+                 std::make_unique<Asking>(bounds.maxItems, output, refused),
                  std::make_unique<Answering>(bounds, output));
 }
 

@@ -41,8 +41,9 @@ std::string ArgumentsOf(const qorm::SocketPortConfigRequest& request);
 // until the process ends.
 [[noreturn]] void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds);
 
-// Sends the request to the server on `port` and prints the response.
-void Send(std::uint16_t port, const Bounds& bounds, const qorm::SocketPortConfigRequest& request);
+// Sends the request to the server on `port` and prints the response;
+// tells whether that is the server's refusal (status ERROR).
+bool Send(std::uint16_t port, const Bounds& bounds, const qorm::SocketPortConfigRequest& request);
 
 // Both sides in this process: each prints the message it receives.
 void ExchangeInProcess(const Bounds& bounds, const qorm::SocketPortConfigRequest& request);
