@@ -15,8 +15,16 @@ namespace framing {
 namespace {
 
 // The characters of an int's decimal text: the digits and both signs.
-constexpr std::string_view kIntCharacters = "0123456789+-";
-constexpr std::wstring_view kWideIntCharacters = L"0123456789+-";
+// Functions, not objects, so that the module holds no data of its own in
+// any build (a sanitizer gives every global object a writable place).
+constexpr std::string_view IntCharacters()
+{
+    return "0123456789+-";
+}
+constexpr std::wstring_view WideIntCharacters()
+{
+    return L"0123456789+-";
+}
 
 template <typename Facet> bool IsStandard(const std::locale& locale)
 {
@@ -39,11 +47,12 @@ bool PlainIntCharacters(const std::locale& locale)
 {
     const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
     const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
-    wchar_t widened[kIntCharacters.size()];
-    ctype.widen(kIntCharacters.data(), kIntCharacters.data() + kIntCharacters.size(), widened);
+    constexpr std::string_view narrow = IntCharacters();
+    wchar_t widened[narrow.size()];
+    ctype.widen(narrow.data(), narrow.data() + narrow.size(), widened);
     return punct.grouping().empty() &&
-           kWideIntCharacters.find(punct.decimal_point()) == std::wstring_view::npos &&
-           std::wstring_view(widened, kIntCharacters.size()) == kWideIntCharacters &&
+           WideIntCharacters().find(punct.decimal_point()) == std::wstring_view::npos &&
+           std::wstring_view(widened, narrow.size()) == WideIntCharacters() &&
            std::none_of(std::begin(widened), std::end(widened),
                         [&](wchar_t c) { return ctype.is(std::ctype_base::space, c); });
 }

@@ -203,6 +203,11 @@ bool IsToolchainSymbol(const std::string& name)
             return true;
     if (name.rfind("DW.ref.", 0) == 0)
         return true;
+    // Run-time type information is constant: UndefinedBehaviorSanitizer's
+    // check of each virtual call makes it for the standard library's
+    // classes whose virtual functions the module calls inline.
+    if (name.rfind("_ZTI", 0) == 0 || name.rfind("_ZTS", 0) == 0)
+        return true;
     return name.size() > 12 && name.compare(name.size() - 12, 12, "_array_entry") == 0;
 }
 
