@@ -482,7 +482,7 @@ private:
         m_received = {};
         m_taken = 0;
         const Clock::time_point deadline = Clock::now() + m_limits.timeout;
-        std::array<char, 16 << 10> dropped;
+        std::array<char, 16 << 10> dropped{};
         while (!m_peerEnded)
             m_peerEnded =
                 static_cast<bool>((co_await ReadBefore(asio::buffer(dropped), deadline)).error);

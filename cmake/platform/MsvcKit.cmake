@@ -44,8 +44,8 @@ set(QORM_SAME_BYTES_IN_ONE_FOLDER_ONLY ON)
 set(QORM_WIDE_MAIN_LINK_OPTIONS "")
 # The demo uses nothing of Asio's std::future support, and <future> does
 # not compile with the open-source parts of Visual C++'s library that the
-# kit carries. Asio does not see clang-cl's C++20 coroutines by itself.
-set(QORM_DEMO_DEFINITIONS ASIO_DISABLE_STD_FUTURE ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE)
+# kit carries.
+set(QORM_DEMO_DEFINITIONS ASIO_DISABLE_STD_FUTURE)
 # Hosts of the SDK are built with the kit's own toolchain file, and with
 # clang-cl standing in for cl: the toolchain's flags, lld-link and the kit's
 # libraries (lld-link reads LIB as link.exe does).
