@@ -588,7 +588,7 @@ private:
     std::size_t m_held = 0; // of the budget
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
-    std::function<void()> m_onClosed; // gives the server's slot back
+    std::function<void()> m_onClosed;                // gives the server's slot back
     std::string m_received;                          // what has arrived after the last line taken
     Clock::time_point m_lastReadAt;                  // when the last bytes arrived
     std::optional<Clock::time_point> m_messageBegan; // when the first byte of the next arrived
