@@ -68,13 +68,15 @@ constexpr Option kOptions[] = {
     {"--max-life", "SECONDS", 1, INT_MAX, 60, "", false, false,
      "a connection ends after this time, once the replies owed are sent"},
     {"--max-connections", "N", 1, INT_MAX, 64, "", false, false,
-     "peers served at once; one more is answered ERROR"},
+     "peers served at once; one more takes the slot of the one that has waited "
+     "longest for its next request, or is answered ERROR when none waits"},
     {"--max-items", "N", 0, INT_MAX, 65536, "", false, false, "items in a request"},
     {"--max-bytes", "N", 1, SIZE_MAX, 16ULL << 20, "", false, false,
      "bytes in a request, line ends included"},
     {"--max-held-bytes", "N", 1, SIZE_MAX, 32ULL << 20, "", false, false,
-     "bytes of the requests of all peers together that are not yet answered; one "
-     "more is answered ERROR"},
+     "bytes that all peers hold together, of requests not yet answered and of "
+     "responses not yet taken; past it the peer that holds the most is answered "
+     "ERROR"},
 };
 
 // ---------------------------------------------------------------- Usage

@@ -25,7 +25,7 @@ from typing import NamedTuple
 
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
-PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "held_up", "connections",
+PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "fast_sender", "held_up", "connections",
               "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
               "repeated_reports"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
@@ -641,6 +641,11 @@ class Server:
         self._nth("stderr", reported)
         check("serve still runs", self.process.poll(), None)
         self.process.kill()
+        return self.ended_by()
+
+    def ended_by(self):
+        """Once serve has ended, its printed lines and errors, as stop()
+        returns them."""
         self.process.wait(WAIT)
         for reader in self.readers:
             reader.join(WAIT)
@@ -786,6 +791,26 @@ def pipelined():
     check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
 
 
+def fast_sender():
+    """A request that is not whole when its deadline passes is dropped then,
+    however fast its bytes keep coming: a peer that sends blank lines as
+    fast as it can gains no time."""
+    late = f"the request was not complete within {TIMEOUT} seconds of its first byte"
+    block = b"\r\n" * (32 << 10)
+    unbounded = str(2 ** 64 - 1)
+    with serving("--timeout", str(TIMEOUT), "--max-bytes", unbounded,
+                 "--max-held-bytes", unbounded) as server:
+        with connect(server.port) as connection, \
+                concurrent.futures.ThreadPoolExecutor(1) as pool:
+            sending = pool.submit(lambda: all(iter(lambda: send_all(connection, block), False)))
+            check("refused while the peer still sends", bool(server.reported_at(late, 1)), True)
+            with contextlib.suppress(OSError):  # unless serve has closed it
+                connection.shutdown(socket.SHUT_RDWR)
+            sending.result(WAIT)
+        _, stderr = server.stop(0, 1)
+    check("serve: stderr", stderr, [late.encode()])
+
+
 def held_up():
     """A deadline that passes while serve cannot run (here, stopped) does not
     drop a peer whose request had arrived: what waits is read first, also
@@ -808,26 +833,42 @@ def held_up():
 
 
 def connections():
-    """Past --max-connections a peer is told at once that the server is
-    busy, and served once a connection is dropped; an error in accepting a
-    peer is reported while serving goes on, waiting before the next try only
-    when the server lacks resources."""
-    busy = "the server is busy (--max-connections 1); try again later"
-    late = f"no request arrived within {TIMEOUT} seconds"
-    with serving("--timeout", str(TIMEOUT), "--max-connections", "1") as server:
-        with connect(server.port):
-            connected = time.monotonic()
-            check("the peer behind an idle one", exchange(server.port, wire("configure", "0")),
-                  refusal(busy))
-            if time.monotonic() - connected > TIMEOUT / 2:
-                failures.append(f"the peer behind an idle one waited "
-                                f"{time.monotonic() - connected} s to be refused")
-            server.reported_at(late, 1)
-            check("the peer after the idle one", exchange(server.port, wire("configure", "0")),
+    """Past --max-connections, the peer that has waited longest for its next
+    request gives its slot to a newcomer; with none waiting so, the newcomer
+    is told at once that the server is busy, and served once a connection is
+    dropped. An error in accepting a peer is reported while serving goes on,
+    waiting before the next try only when the server lacks resources."""
+    busy = "the server is busy (--max-connections 2); try again later"
+    yielded = "an idle connection gave its slot to a newcomer"
+    with serving("--timeout", str(LONG_TIMEOUT), "--max-connections", "2") as server:
+        with connect(server.port) as older, connect(server.port) as newer:
+            check("the idle peer that was first", exchange_on(older, wire("configure", "0")),
                   answer())
-        stdout, stderr = server.stop(1, 2)
-    check("serve: stdout", stdout, [request_text("configure").encode()])
-    check("serve: stderr", stderr, sorted([busy.encode(), late.encode()]))
+            check("the idle peer that came later", exchange_on(newer, wire("configure", "0")),
+                  answer())
+            check("the peer behind idle ones", exchange(server.port, wire("configure", "0")),
+                  answer())
+            check("the peer idle longest, once it gave its slot", receive(older), b"")
+            send_all(newer, wire("configure"))  # a request on its way
+            with connect(server.port) as third:
+                send_all(third, wire("configure"))
+                wait_taken(server, [newer, third])
+                connected = time.monotonic()
+                check("the peer behind peers with requests on their way",
+                      exchange(server.port, wire("configure", "0")), refusal(busy))
+                if time.monotonic() - connected > TIMEOUT / 2:
+                    failures.append(f"the peer behind busy ones waited "
+                                    f"{time.monotonic() - connected} s to be refused")
+            # Reported as its slot is given back, before serve accepts more.
+            server.reported_at("connection closed before the request was complete", 1)
+            check("the peer after one dropped", exchange(server.port, wire("configure", "0")),
+                  answer())
+            check("a peer whose request was on its way", exchange_on(newer, wire("0")), answer())
+        stdout, stderr = server.stop(5, 3)
+    check("serve: stdout", stdout, [request_text("configure").encode()] * 5)
+    check("serve: stderr", stderr,
+          sorted([busy.encode(), yielded.encode(),
+                  b"connection closed before the request was complete"]))
     # Under Wine a connection reset while it waits to be accepted fails the
     # accept; the next is accepted at once all the same.
     with serving() as server:
@@ -1070,9 +1111,11 @@ def wait_taken(server, connections):
 
 
 def held_bytes():
-    """--max-held-bytes bounds the bytes of the requests that all peers hold
-    together: the peer whose bytes would pass it is answered ERROR, and the
-    peers that came before it are answered in full."""
+    """--max-held-bytes bounds the bytes that all peers hold together, of
+    requests not yet answered and of responses not yet taken: when they
+    would pass it, the peer that holds the most is refused (or, while its
+    response waits for it, reset), whichever peer's bytes came last, and
+    the others are answered in full."""
     item = "x" * (MAX_LINE // 2)
     most = 3 * MAX_LINE + MAX_LINE // 4
     busy = f"the server holds as many bytes of requests as it may ({most}); try again later"
@@ -1090,6 +1133,39 @@ def held_bytes():
                       answer(item, item))
         _, stderr = server.stop(2, 1)
     check("serve: stderr", stderr, [busy.encode()])
+
+    largest, smaller = wire("configure", "3", item, item), wire("configure", "2", item)
+    most = len(largest) + len(smaller) + 16
+    busy = f"the server holds as many bytes of requests as it may ({most}); try again later"
+    with serving("--max-held-bytes", str(most)) as server:
+        with connect(server.port) as first, connect(server.port) as second:
+            send_all(first, largest)
+            send_all(second, smaller)
+            wait_taken(server, [first, second])
+            check("a small request past the bound", exchange(server.port, START + wire("p")),
+                  answer("p"))
+            check("the peer that holds the most", receive(first), refusal(busy))
+            send_all(second, wire(item))
+            check("the peer that holds less", receive(second, len(answer(item, item))),
+                  answer(item, item))
+        _, stderr = server.stop(2, 1)
+    check("serve: stderr", stderr, [busy.encode()])
+
+    items = ["x" * (MAX_LINE - 8)] * 8
+    most = len(wire("configure", str(len(items)), *items)) * 3 // 2
+    untaken = ("the peer did not take the response while the server held as many bytes as it "
+               f"may ({most})")
+    with serving("--max-held-bytes", str(most)) as server:
+        with connect(server.port, receive_buffer=1 << 16) as first:
+            send_all(first, wire("configure", str(len(items)), *items))
+            server.printed_at("stdout", request_text("configure", *items).encode(), 1)
+            with connect(server.port) as second:
+                send_all(second, wire("configure", str(len(items)), *items))
+                server.reported_at(untaken, 1)
+                check("the peer whose response waits for it", ends_in_reset(first), True)
+                check("the peer after it", receive(second, len(answer(*items))), answer(*items))
+        _, stderr = server.stop(2, 1)
+    check("serve: stderr", stderr, [untaken.encode()])
 
 
 def bad_servers():

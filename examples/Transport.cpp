@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <list>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -148,21 +149,27 @@ std::string_view WithoutCarriageReturn(std::string_view line)
     return line;
 }
 
-// The bytes of messages that the connections of one side hold at once:
-// received, and not yet answered or refused.
-struct Budget {
+class Connection;
+
+// What the connections of one side share: the bytes they hold for their
+// peers at once, received and not yet answered, or replies not yet taken,
+// and the connections themselves, which may have to yield to another.
+struct Side {
+    explicit Side(std::size_t budget) : most(budget) {}
+
     std::size_t most;
     std::size_t held = 0;
+    std::list<Connection*> connections;
 };
 
 // Why a connection ends before its conversation does: found anywhere, and
 // acted on in one place, Connection::End.
 struct Ending {
     enum class Way {
-        close,    // reported, and the connection closed
-        refuse,   // reported, and the peer told why after the replies owed
-        reset,    // reported, and the connection reset: what was sent is cut short
-        lifeOver, // reported, once the replies owed are sent
+        close,  // reported, and the connection closed
+        refuse, // reported, and the peer told why after the replies owed
+        reset,  // reported, and the connection reset: what was sent is cut short
+        finish, // reported, and closed once the replies owed are sent
     };
 
     Way way;
@@ -181,17 +188,29 @@ struct Received {
     std::size_t length = 0;
 };
 
+// What may still be read once a deadline is seen to have passed.
+struct LateBytes {
+    std::chrono::steady_clock::time_point deadline;
+    std::size_t left; // of what was waiting then
+    // Reading on while more is waiting, for as long again as the thread
+    // was held up past the deadline: what a held-up thread finds queued
+    // may be only the first part of what had come in time.
+    std::chrono::steady_clock::time_point until;
+};
+
 // One end of a connection, from its first byte to its close: each public
 // coroutine is a connection's whole life, and the connection lives as long
 // as it runs.
 class Connection {
 public:
-    Connection(tcp::socket socket, Roles roles, Limits limits, Budget& budget,
+    Connection(tcp::socket socket, Roles roles, Limits limits, Side& side,
                std::unique_ptr<Conversation> conversation, ErrorReport report,
                std::function<void()> onClosed = {})
         : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_roles(std::move(roles)),
-          m_limits(limits), m_budget(budget), m_conversation(std::move(conversation)),
-          m_report(std::move(report)), m_onClosed(std::move(onClosed))
+          m_limits(limits), m_side(side),
+          m_place(side.connections.insert(side.connections.end(), this)),
+          m_conversation(std::move(conversation)), m_report(std::move(report)),
+          m_onClosed(std::move(onClosed))
     {
     }
 
@@ -202,6 +221,7 @@ public:
     ~Connection()
     {
         CountHeld(0);
+        m_side.connections.erase(m_place);
         if (m_onClosed)
             m_onClosed();
     }
@@ -218,6 +238,23 @@ public:
     awaitable<void> Ask(std::string request)
     {
         co_await EndAsTold(co_await Caught(SendThenHear(std::move(request))));
+    }
+
+    // Since when the connection has waited for a message with nothing of
+    // one at hand and no reply owed; none while it is otherwise engaged.
+    std::optional<Clock::time_point> IdleSince() const
+    {
+        if (!m_reading || m_givingWay || m_closing || m_messageBegan)
+            return std::nullopt;
+        return m_idleFrom;
+    }
+
+    // Closes an idle connection for a newcomer, which takes over what
+    // gives the slot back.
+    std::function<void()> GiveSlot()
+    {
+        GiveWay(Ending{Ending::Way::finish, "an idle connection gave its slot to a newcomer"});
+        return std::exchange(m_onClosed, {});
     }
 
 private:
@@ -317,14 +354,21 @@ private:
             m_messageBegan.reset();
             if (AtHand() > 0)
                 m_messageBegan = m_lastReadAt; // the next one began in the same read
+            CountHeld(Holding());
+            KeepWithinBudget();
         }
         return next;
     }
 
     awaitable<void> SendReplies()
     {
-        if (!m_replies.empty())
-            co_await Send(std::exchange(m_replies, {}));
+        if (m_replies.empty())
+            co_return;
+        std::string replies = std::exchange(m_replies, {});
+        m_sending = replies.size(); // still held
+        co_await Send(std::move(replies));
+        m_sending = 0;
+        CountHeld(Holding());
     }
 
     // Reads what the peer sends next, before the deadline of its message
@@ -333,17 +377,17 @@ private:
     {
         if (Clock::now() >= m_lifeEnd)
             EndWith(LifeOver());
-        m_received.erase(0, std::exchange(m_taken, 0));
-        CountHeld(m_messageBytes + AtHand());
+        KeepOnlyWhatIsAtHand();
         const std::size_t kept = m_received.size();
         m_received.resize(kept + kReadBytes);
         const asio::mutable_buffer room(m_received.data() + kept, kReadBytes);
+        m_reading = true;
         Received received = co_await ReadBefore(room, std::min(Deadline(), m_lifeEnd));
-        // What arrived before the deadline is taken before the peer is
-        // blamed for not sending it, though the thread was held up past it.
-        if (received.error == asio::error::timed_out && Clock::now() < m_lifeEnd && BytesWaiting())
-            received = co_await Read(room);
+        if (received.error == asio::error::timed_out && Clock::now() < m_lifeEnd && !Interrupted())
+            received = co_await ReadLate(room);
+        m_reading = false;
         m_received.resize(kept + received.length);
+        HeedGivingWay();
         if (received.error == asio::error::timed_out)
             EndWith(Clock::now() >= m_lifeEnd ? LifeOver() : Ending{Ending::Way::close, Late()});
         if (received.error == asio::error::eof)
@@ -352,6 +396,34 @@ private:
             EndWith(Ending{Ending::Way::close,
                            "receiving the " + m_roles.receives + ": " + received.error.message()});
         TookIn(received.length);
+    }
+
+    // A buffer that a long line or a burst of messages grew is given
+    // back once they are taken.
+    void KeepOnlyWhatIsAtHand()
+    {
+        m_received.erase(0, std::exchange(m_taken, 0));
+        if (m_received.empty() && m_received.capacity() > kReadBytes)
+            m_received = std::string();
+    }
+
+    // Once the deadline has passed, what the peer had sent by the time
+    // that is seen is still taken, though the thread was held up past it;
+    // a peer that keeps sending gains no more time, however fast it sends.
+    awaitable<Received> ReadLate(asio::mutable_buffer room)
+    {
+        const Clock::time_point now = Clock::now();
+        if (!m_late || m_late->deadline != Deadline())
+            m_late = LateBytes{Deadline(), BytesWaiting(), now + (now - Deadline())};
+        const std::size_t allowed = m_late->left > 0      ? m_late->left
+                                    : now < m_late->until ? BytesWaiting()
+                                                          : 0;
+        const std::size_t length = std::min(room.size(), allowed);
+        if (length == 0)
+            co_return Received{asio::error::timed_out};
+        const Received received = co_await Read(asio::buffer(room, length));
+        m_late->left -= std::min(m_late->left, received.length);
+        co_return received;
     }
 
     // The message's time runs from its first byte, and what it holds
@@ -363,10 +435,61 @@ private:
             if (!m_messageBegan)
                 m_messageBegan = m_lastReadAt;
         }
-        CountHeld(m_messageBytes + AtHand());
-        if (m_budget.held > m_budget.most)
-            EndWith(Refused("the server holds as many bytes of requests as it may (" +
-                            std::to_string(m_budget.most) + "); try again later"));
+        CountHeld(Holding());
+        KeepWithinBudget();
+    }
+
+    // When the connections together hold more than the budget, the one
+    // that holds the most gives way, whichever asked for more: a few large
+    // stalled messages cannot lock out every small one.
+    void KeepWithinBudget()
+    {
+        while (m_side.held > m_side.most) {
+            Connection& largest = **std::max_element(
+                m_side.connections.begin(), m_side.connections.end(),
+                [](const Connection* a, const Connection* b) { return a->m_held < b->m_held; });
+            if (&largest == this)
+                EndWith(OverBudget());
+            largest.GiveWay(largest.OverBudget());
+        }
+    }
+
+    // A connection cut off while it sends is reset, so that the part its
+    // peer got cannot pass for a whole message.
+    Ending OverBudget() const
+    {
+        const std::string most = std::to_string(m_side.most);
+        if (m_sending > 0)
+            return {Ending::Way::reset, "the peer did not take the " + m_roles.sends +
+                                            " while the server held as many bytes as it may (" +
+                                            most + ")"};
+        return Refused("the server holds as many bytes of requests as it may (" + most +
+                       "); try again later");
+    }
+
+    // Ends the connection for another's sake, as soon as it next runs: it
+    // holds nothing in the budget from now on.
+    void GiveWay(Ending ending)
+    {
+        m_givingWay = std::move(ending);
+        CountHeld(0);
+        Interrupt();
+    }
+
+    void Interrupt()
+    {
+        std::error_code ignored;
+        m_socket.cancel(ignored);
+        m_timer.cancel();
+    }
+
+    bool Interrupted() const { return m_givingWay.has_value(); }
+
+    // After an operation that GiveWay may have cut short.
+    void HeedGivingWay()
+    {
+        if (m_givingWay)
+            EndWith(*std::exchange(m_givingWay, std::nullopt));
     }
 
     Clock::time_point Deadline() const
@@ -398,10 +521,11 @@ private:
         co_return Received{error, length};
     }
 
-    bool BytesWaiting()
+    std::size_t BytesWaiting()
     {
         std::error_code error;
-        return m_socket.available(error) > 0 && !error;
+        const std::size_t waiting = m_socket.available(error);
+        return error ? 0 : waiting;
     }
 
     // A peer that does not take what is sent in time is cut off with a
@@ -414,6 +538,7 @@ private:
                 asio::async_write(m_socket, asio::buffer(bytes), deferred),
                 m_timer.async_wait(deferred))
                 .async_wait(asio::experimental::wait_for_one(), use_awaitable);
+        HeedGivingWay();
         if (error == asio::error::operation_aborted)
             EndWith(Ending{Ending::Way::reset, "the peer did not take the " + m_roles.sends +
                                                    " within " + SecondsText(m_limits.timeout)});
@@ -451,7 +576,9 @@ private:
     // then the refusal; a reply that fails to go out ends it once more.
     awaitable<void> End(Ending ending)
     {
-        m_report(ending.reason);
+        m_closing = true;
+        if (!ending.reason.empty())
+            m_report(ending.reason);
         CountHeld(0);
         if (ending.way == Ending::Way::reset) {
             // Closed here: the socket's destructor would turn the linger off.
@@ -497,7 +624,7 @@ private:
 
     Ending LifeOver() const
     {
-        return {Ending::Way::lifeOver,
+        return {Ending::Way::finish,
                 "the connection was open for " + SecondsText(m_limits.life) + ", its longest"};
     }
 
@@ -517,11 +644,14 @@ private:
 
     std::size_t AtHand() const { return m_received.size() - m_taken; }
 
-    // What this connection holds in the budget: the lines of the message
-    // taken so far and what waits to be taken.
+    // What the connection holds for its peer: the message on its way,
+    // taken as lines or at hand, and the replies that the peer has yet to
+    // take.
+    std::size_t Holding() const { return m_messageBytes + AtHand() + m_replies.size() + m_sending; }
+
     void CountHeld(std::size_t held)
     {
-        m_budget.held = m_budget.held - m_held + held;
+        m_side.held = m_side.held - m_held + held;
         m_held = held;
     }
 
@@ -529,8 +659,9 @@ private:
     asio::steady_timer m_timer; // the deadline of the operation at hand
     Roles m_roles;
     Limits m_limits;
-    Budget& m_budget;
-    std::size_t m_held = 0; // of the budget
+    Side& m_side;
+    std::list<Connection*>::iterator m_place; // in m_side.connections
+    std::size_t m_held = 0;                   // of the side's budget
     std::unique_ptr<Conversation> m_conversation;
     ErrorReport m_report;
     std::function<void()> m_onClosed; // gives the server's slot back
@@ -542,8 +673,13 @@ private:
     Clock::time_point m_lastReadAt;                  // when the last bytes arrived
     Clock::time_point m_idleFrom = Clock::now();     // when the wait for a message began
     Clock::time_point m_lifeEnd = Clock::time_point::max();
-    bool m_peerEnded = false;       // the peer has shut down its sending side
-    std::optional<Ending> m_ending; // once EndWith has found it
+    std::size_t m_sending = 0;         // bytes of replies on their way
+    std::optional<LateBytes> m_late;   // what may still be read past a deadline
+    bool m_reading = false;            // waits for the peer's bytes, in ReadMore
+    bool m_closing = false;            // in End
+    bool m_peerEnded = false;          // the peer has shut down its sending side
+    std::optional<Ending> m_givingWay; // why another connection's need ends this one
+    std::optional<Ending> m_ending;    // once EndWith has found it
 };
 
 // An exception other than an ending (no memory, say) leaves run(), as
@@ -589,7 +725,7 @@ void RunToEnd(asio::io_context& context, const std::optional<std::string>& failu
 
 struct Server::State {
     State(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
-        : budget{limits.maxHeldBytes}, maxConnections(maxConnections), limits(limits),
+        : side{limits.maxHeldBytes}, maxConnections(maxConnections), limits(limits),
           report(std::move(report)), acceptor(Listen(context, port))
     {
     }
@@ -627,6 +763,9 @@ struct Server::State {
             ++open;
             Spawn(context, Answered(std::move(socket), [this] { --open; }),
                   [](Connection& connection) { return connection.Answer(); });
+        } else if (Connection* idle = Idlest()) {
+            Spawn(context, Answered(std::move(socket), idle->GiveSlot()),
+                  [](Connection& connection) { return connection.Answer(); });
         } else if (refusing < maxConnections) {
             ++refusing;
             const std::string busy = "the server is busy (--max-connections " +
@@ -636,14 +775,29 @@ struct Server::State {
         }
     }
 
+    // The connection that has waited longest for its peer's next request.
+    Connection* Idlest() const
+    {
+        Connection* idlest = nullptr;
+        std::optional<Clock::time_point> since;
+        for (Connection* connection : side.connections) {
+            const auto idle = connection->IdleSince();
+            if (idle && (!since || *idle < *since)) {
+                idlest = connection;
+                since = idle;
+            }
+        }
+        return idlest;
+    }
+
     std::unique_ptr<Connection> Answered(tcp::socket socket, std::function<void()> onClosed)
     {
-        return std::make_unique<Connection>(std::move(socket), Answering(), limits, budget,
+        return std::make_unique<Connection>(std::move(socket), Answering(), limits, side,
                                             answering(), report, std::move(onClosed));
     }
 
     // Declared before the context, they outlive the connections it holds.
-    Budget budget;
+    Side side;
     std::size_t maxConnections;
     Limits limits;
     ErrorReport report;
@@ -685,12 +839,12 @@ void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering
 void Ask(std::uint16_t port, Limits limits, std::string request,
          std::unique_ptr<Conversation> asking)
 {
-    Budget budget{limits.maxHeldBytes};
+    Side side{limits.maxHeldBytes};
     asio::io_context context;
     std::optional<std::string> failure;
     Spawn(context,
           std::make_unique<Connection>(ConnectWithin(context, port, limits.timeout), Asking(),
-                                       limits, budget, std::move(asking), KeepFirst(failure)),
+                                       limits, side, std::move(asking), KeepFirst(failure)),
           [&request](Connection& connection) { return connection.Ask(std::move(request)); });
     RunToEnd(context, failure);
 }
@@ -698,7 +852,7 @@ void Ask(std::uint16_t port, Limits limits, std::string request,
 void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversation> asking,
                   std::unique_ptr<Conversation> answering)
 {
-    Budget budget{limits.maxHeldBytes};
+    Side side{limits.maxHeldBytes};
     asio::io_context context;
     tcp::acceptor acceptor = Listen(context, 0);
     // The system completes a loopback connection to a listening socket
@@ -706,11 +860,11 @@ void AskInProcess(Limits limits, std::string request, std::unique_ptr<Conversati
     tcp::socket askingEnd = Connect(context, acceptor.local_endpoint().port());
     std::optional<std::string> failure;
     Spawn(context,
-          std::make_unique<Connection>(acceptor.accept(), Answering(), limits, budget,
+          std::make_unique<Connection>(acceptor.accept(), Answering(), limits, side,
                                        std::move(answering), KeepFirst(failure)),
           [](Connection& connection) { return connection.Answer(); });
     Spawn(context,
-          std::make_unique<Connection>(std::move(askingEnd), Asking(), limits, budget,
+          std::make_unique<Connection>(std::move(askingEnd), Asking(), limits, side,
                                        std::move(asking), KeepFirst(failure)),
           [&request](Connection& connection) { return connection.Ask(std::move(request)); });
     RunToEnd(context, failure);
