@@ -163,8 +163,9 @@ void PrintUsage(std::ostream& out)
            "          receives. Without ACTION: "
         << demo::ArgumentsOf(demo::DefaultRequest())
         << "\n"
-           "  serve   Answers the requests of many peers at once until interrupted,\n"
-           "          printing each.\n"
+           "  serve   Answers the requests of many peers at once, printing each,\n"
+           "          until SIGINT or SIGTERM: then it sends the responses it owes\n"
+           "          and exits 0.\n"
            "  send    Sends one request to the server on port N and prints the\n"
            "          response. It exits "
         << kRefusedExit
@@ -330,6 +331,7 @@ int Run(const std::vector<std::string>& arguments)
         if (actionGiven)
             throw UsageError("serve takes no argument '" + arguments[next] + "'");
         demo::Serve(port, options.Value("--max-connections"), BoundsFrom(options));
+        return 0;
     }
     if (command == "send") {
         if (!actionGiven)

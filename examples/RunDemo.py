@@ -27,7 +27,7 @@ COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_argume
                       "command_line"]
 PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "fast_sender", "held_up", "connections",
               "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
-              "repeated_reports"]
+              "repeated_reports", "signals"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -45,6 +45,9 @@ LONG_TIMEOUT = 30
 TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
 MAX_ITEMS = 100  # --max-items, more than a trickling peer sends within LONG_TIMEOUT
 HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
+# What stops serve cleanly. Wine ends a program at SIGTERM, which Windows
+# has no way to send, and hands it SIGINT as Ctrl+C.
+STOP_SIGNALS = [signal.SIGINT] if EMULATOR else [signal.SIGTERM, signal.SIGINT]
 
 # Set for a build with a sanitizer, whose runtime keeps freed memory back,
 # pads each block and needs descriptors of its own.
@@ -906,6 +909,40 @@ def connections():
         stdout, stderr = server.stop(2, 1)
     check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
     check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
+
+
+def signals():
+    """SIGTERM and SIGINT stop serve: it takes no new peer, sends the
+    responses it owes, refuses a request on its way, closes an idle peer,
+    prints all it has to and exits 0."""
+    items = ["x" * (MAX_LINE - 8)] * 5
+    stopping = "the server is stopping"
+    for stop in STOP_SIGNALS:
+        with serving("--timeout", str(LONG_TIMEOUT)) as server, \
+                connect(server.port) as idle, connect(server.port) as midway, \
+                connect(server.port, receive_buffer=1 << 16) as owed:
+            check(f"{stop.name}: the idle peer's first answer",
+                  exchange_on(idle, wire("configure", "0")), answer())
+            send_all(midway, wire("configure"))
+            send_all(owed, wire("configure", str(len(items)), *items))
+            server.printed_at("stdout", request_text("configure", *items).encode(), 1)
+            wait_taken(server, [midway])
+            server.process.send_signal(stop)
+            check(f"{stop.name}: the request on its way", receive(midway), refusal(stopping))
+            check(f"{stop.name}: the idle peer", receive(idle), b"")
+            midway.close()
+            idle.close()
+            check(f"{stop.name}: serve runs while it owes a response", server.process.poll(),
+                  None)
+            check(f"{stop.name}: the response owed", receive(owed, len(answer(*items))),
+                  answer(*items))
+            owed.close()
+            stdout, stderr = server.ended_by()
+            check(f"{stop.name}: serve's exit status", server.process.returncode, 0)
+            check(f"{stop.name}: serve's stdout", stdout,
+                  sorted([request_text("configure").encode(),
+                          request_text("configure", *items).encode()]))
+            check(f"{stop.name}: serve's stderr", stderr, [stopping.encode()])
 
 
 def closed_output():

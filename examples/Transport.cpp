@@ -11,12 +11,14 @@
 #include <asio/experimental/parallel_group.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <exception>
 #include <list>
 #include <optional>
@@ -257,6 +259,15 @@ public:
         return std::exchange(m_onClosed, {});
     }
 
+    // Ends the connection once the messages at hand are answered; one on
+    // its way is refused.
+    void Stop()
+    {
+        m_stopping = true;
+        if (m_reading)
+            Interrupt();
+    }
+
 private:
     awaitable<void> SendThenHear(std::string request)
     {
@@ -375,6 +386,8 @@ private:
     // or the connection's end, whichever comes first.
     awaitable<void> ReadMore()
     {
+        if (m_stopping)
+            EndWith(Stopped());
         if (Clock::now() >= m_lifeEnd)
             EndWith(LifeOver());
         KeepOnlyWhatIsAtHand();
@@ -388,6 +401,9 @@ private:
         m_reading = false;
         m_received.resize(kept + received.length);
         HeedGivingWay();
+        // Bytes that came as Stop cut the read short are taken first.
+        if (m_stopping && received.length == 0)
+            EndWith(Stopped());
         if (received.error == asio::error::timed_out)
             EndWith(Clock::now() >= m_lifeEnd ? LifeOver() : Ending{Ending::Way::close, Late()});
         if (received.error == asio::error::eof)
@@ -483,7 +499,7 @@ private:
         m_timer.cancel();
     }
 
-    bool Interrupted() const { return m_givingWay.has_value(); }
+    bool Interrupted() const { return m_givingWay || m_stopping; }
 
     // After an operation that GiveWay may have cut short.
     void HeedGivingWay()
@@ -628,6 +644,14 @@ private:
                 "the connection was open for " + SecondsText(m_limits.life) + ", its longest"};
     }
 
+    // A peer waiting for its next message is closed without a word.
+    Ending Stopped() const
+    {
+        if (m_messageBegan || AtHand() > 0)
+            return Refused("the server is stopping");
+        return {Ending::Way::finish, ""};
+    }
+
     std::string Late() const
     {
         if (!m_messageBegan)
@@ -677,6 +701,7 @@ private:
     std::optional<LateBytes> m_late;   // what may still be read past a deadline
     bool m_reading = false;            // waits for the peer's bytes, in ReadMore
     bool m_closing = false;            // in End
+    bool m_stopping = false;           // Stop has been called
     bool m_peerEnded = false;          // the peer has shut down its sending side
     std::optional<Ending> m_givingWay; // why another connection's need ends this one
     std::optional<Ending> m_ending;    // once EndWith has found it
@@ -704,6 +729,20 @@ void Spawn(asio::io_context& context, std::unique_ptr<Connection> connection, Li
     asio::co_spawn(context, Owning(std::move(connection), std::move(lived)), Rethrow);
 }
 
+#ifdef SIGBREAK
+// Windows ends a program once its handler of a closed console returns, so
+// this one hands the event to the server as Ctrl+Break does and waits for
+// the program to end as the server stops, within the seconds allowed.
+BOOL WINAPI StopOnConsoleClose(DWORD event)
+{
+    if (event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    std::raise(SIGBREAK);
+    Sleep(INFINITE);
+    return TRUE;
+}
+#endif
+
 // Keeps the first error only: one side's failure closes its connection,
 // which makes the other fail too, later.
 ErrorReport KeepFirst(std::optional<std::string>& failure)
@@ -728,21 +767,30 @@ struct Server::State {
         : side{limits.maxHeldBytes}, maxConnections(maxConnections), limits(limits),
           report(std::move(report)), acceptor(Listen(context, port))
     {
+#ifdef SIGBREAK
+        // Ctrl+Break and a closed console stop the server as SIGINT does.
+        signals.add(SIGBREAK);
+        SetConsoleCtrlHandler(StopOnConsoleClose, TRUE);
+#endif
     }
 
     void StartAccepting()
     {
         asio::co_spawn(context, Accept(), [this](const std::exception_ptr& error) {
-            StartAccepting();
-            Rethrow(error);
+            if (error) {
+                StartAccepting();
+                Rethrow(error);
+            }
         });
     }
 
     awaitable<void> Accept()
     {
-        for (;;) {
+        while (acceptor.is_open()) {
             auto [error, socket] =
                 co_await acceptor.async_accept(asio::experimental::as_tuple(use_awaitable));
+            if (!acceptor.is_open())
+                break;
             if (!error) {
                 Serve(std::move(socket));
                 continue;
@@ -790,6 +838,23 @@ struct Server::State {
         return idlest;
     }
 
+    // Stops accepting and ends each connection once the requests it holds
+    // are answered; the context then runs out of work. A second signal
+    // ends the process at once, as the system's default does.
+    void AwaitStop()
+    {
+        signals.async_wait([this](const std::error_code& error, int /*signal*/) {
+            if (error)
+                return;
+            std::error_code ignored;
+            signals.clear(ignored);
+            acceptor.close(ignored);
+            retry.cancel();
+            for (Connection* connection : side.connections)
+                connection->Stop();
+        });
+    }
+
     std::unique_ptr<Connection> Answered(tcp::socket socket, std::function<void()> onClosed)
     {
         return std::make_unique<Connection>(std::move(socket), Answering(), limits, side,
@@ -807,6 +872,7 @@ struct Server::State {
     asio::io_context context;
     tcp::acceptor acceptor;
     asio::steady_timer retry{context};
+    asio::signal_set signals{context, SIGINT, SIGTERM};
 };
 
 Server::Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report)
@@ -825,11 +891,12 @@ void Server::Run(const std::function<std::unique_ptr<Conversation>()>& answering
 {
     m_state->answering = answering;
     m_state->StartAccepting();
-    // run() returns only with an exception from a connection, which costs
-    // that connection alone.
+    m_state->AwaitStop();
+    // An exception from a connection costs that connection alone.
     for (;;) {
         try {
             m_state->context.run();
+            return;
         } catch (const std::exception& e) {
             m_state->report(e.what());
         }

@@ -91,9 +91,11 @@ public:
 
     std::uint16_t Port() const;
 
-    // Serves until the process ends. A peer that fails is reported and
-    // dropped, and so is an error in accepting one; serving goes on.
-    [[noreturn]] void Run(const std::function<std::unique_ptr<Conversation>()>& answering);
+    // Serves until SIGINT or SIGTERM, then stops accepting and returns once
+    // the requests that each connection holds are answered, within the
+    // timeout. A peer that fails is reported and dropped, and so is an
+    // error in accepting one; serving goes on.
+    void Run(const std::function<std::unique_ptr<Conversation>()>& answering);
 
 private:
     struct State;

@@ -38,8 +38,8 @@ qorm::SocketPortConfigRequest DefaultRequest();
 std::string ArgumentsOf(const qorm::SocketPortConfigRequest& request);
 
 // Answers every peer on `port` (0: a free one, which it prints first)
-// until the process ends.
-[[noreturn]] void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds);
+// until SIGINT or SIGTERM.
+void Serve(std::uint16_t port, std::size_t maxConnections, const Bounds& bounds);
 
 // Sends the request to the server on `port` and prints the response;
 // tells whether that is the server's refusal (status ERROR).
