@@ -27,7 +27,7 @@ struct CodePointRange {
 };
 
 // The controls (Cc), the format characters (Cf) and the separators (Zl,
-// Zp) of Unicode 15.1, sorted.
+// Zp) of Unicode 15.0.0's UnicodeData.txt, sorted.
 constexpr CodePointRange kEscaped[] = {
     {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},
     {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},
