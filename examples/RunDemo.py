@@ -320,19 +320,23 @@ UNICODE_DATA = "/usr/share/unicode"  # Debian's unicode-data
 def unicode_escaped():
     """What the demo prints escaped by Unicode's own lists, and their
     version: the controls, format characters and line and paragraph
-    separators of UnicodeData.txt. ShownText.cpp's table is derived from
-    the same files, and another version of them fails here until it is
-    derived anew from that one."""
+    separators of UnicodeData.txt and the default-ignorable code points of
+    DerivedCoreProperties.txt. ShownText.cpp's table is derived from the
+    same files, and another version of them fails here until it is derived
+    anew from that one."""
     try:
         with open(f"{UNICODE_DATA}/UnicodeData.txt") as data, \
                 open(f"{UNICODE_DATA}/DerivedCoreProperties.txt") as derived:
-            version = re.match(r"# DerivedCoreProperties-(.*)\.txt", derived.readline())[1]
             fields = [line.split(";") for line in data]
+            properties = derived.read()
     except FileNotFoundError as missing:
         sys.exit(f"{missing.filename} is missing: unicode-data has it (tools/packages test)")
     codes = {int(code, 16) for code, _, category, *_ in fields
              if category in {"Cc", "Cf", "Zl", "Zp"}}
-    return codes, version
+    ignorable = r"^([0-9A-F]+)(?:\.\.([0-9A-F]+))? *; Default_Ignorable_Code_Point "
+    for first, last in re.findall(ignorable, properties, re.M):
+        codes |= set(range(int(first, 16), int(last or first, 16) + 1))
+    return codes, re.match(r"# DerivedCoreProperties-(.*)\.txt", properties)[1]
 
 
 def next_to_runs(codes):
