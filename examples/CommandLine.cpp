@@ -184,9 +184,10 @@ void PrintUsage(std::ostream& out)
            "standard error. A response that would pass the bounds of a request is an\n"
            "ERROR instead.\n"
            "\n"
-           "Printed text shows controls (C0, DEL, C1), format characters (such as\n"
-           "U+200B or U+202E), the line and paragraph separators and a | within an\n"
-           "item escaped, as \\x1b, \\u202e or \\U000e0001, and a backslash doubled.\n"
+           "Printed text shows controls (C0, DEL, C1), format characters and other\n"
+           "default-ignorable code points (such as U+200B, U+202E or U+034F), the\n"
+           "line and paragraph separators and a | within an item escaped, as \\x1b,\n"
+           "\\u202e or \\U000e0001, and a backslash doubled.\n"
            "A message's text is cut after "
         << demo::kShownCharacters
         << " characters, with \\...[N more] for the\n"

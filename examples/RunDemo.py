@@ -20,14 +20,13 @@ import subprocess
 import sys
 import threading
 import time
-import unicodedata
 from typing import NamedTuple
 
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
-PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "fast_sender", "held_up", "connections",
-              "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
-              "repeated_reports", "signals"]
+PEER_CASES = ["peers", "escapes", "deadlines", "connection_bounds", "pipelined", "fast_sender",
+              "held_up", "connections", "held_bytes", "memory", "bad_servers", "ports",
+              "closed_output", "slow_output", "repeated_reports", "signals"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -318,27 +317,46 @@ def escaped(code):
             else rf"\U{code:08x}")
 
 
-def ends_of_runs(categories):
-    """The first and last code point of each run of one of these general
-    categories, by Python's Unicode database."""
-    runs = []
-    for code in range(sys.maxunicode + 1):
-        category = unicodedata.category(chr(code))
-        if category not in categories:
-            continue
-        if runs and runs[-1][1] == code - 1 and runs[-1][2] == category:
-            runs[-1][1] = code
-        else:
-            runs.append([code, code, category])
-    return sorted({code for first, last, _ in runs for code in (first, last)})
+UNICODE_DATA = "/usr/share/unicode"  # Debian's unicode-data
 
 
-# Characters that can hide or fake what is shown: the format characters,
-# invisible or reordering the line (U+200B in `port=50\u200b20`, or the
-# tag characters beyond the BMP), and the line and paragraph separators,
-# which a reader of the log by lines would take for its end.
-FORMATS = "".join(map(chr, ends_of_runs({"Cf", "Zl", "Zp"})))
-FORMATS_SHOWN = "".join(escaped(ord(c)) for c in FORMATS)
+def unicode_escaped():
+    """What the demo prints escaped by Unicode's own lists, and their
+    version: the controls, format characters and line and paragraph
+    separators of UnicodeData.txt and the default-ignorable code points of
+    DerivedCoreProperties.txt. ShownText.cpp's table is derived from the
+    same files, and another version of them fails here until it is derived
+    anew from that one."""
+    try:
+        with open(f"{UNICODE_DATA}/UnicodeData.txt") as data, \
+                open(f"{UNICODE_DATA}/DerivedCoreProperties.txt") as derived:
+            fields = [line.split(";") for line in data]
+            properties = derived.read()
+    except FileNotFoundError as missing:
+        sys.exit(f"{missing.filename} is missing: unicode-data has it (tools/packages test)")
+    codes = {int(code, 16) for code, _, category, *_ in fields
+             if category in {"Cc", "Cf", "Zl", "Zp"}}
+    ignorable = r"^([0-9A-F]+)(?:\.\.([0-9A-F]+))? *; Default_Ignorable_Code_Point "
+    for first, last in re.findall(ignorable, properties, re.M):
+        codes |= set(range(int(first, 16), int(last or first, 16) + 1))
+    return codes, re.match(r"# DerivedCoreProperties-(.*)\.txt", properties)[1]
+
+
+def next_to_runs(codes):
+    """The code points just before and just after each run of `codes` that
+    UTF-8 can carry: no surrogate."""
+    edges = {code - 1 for code in codes} | {code + 1 for code in codes}
+    return {code for code in edges - codes
+            if 0 <= code <= sys.maxunicode and not 0xd800 <= code <= 0xdfff}
+
+
+def shown_in_item(code, escaped_codes):
+    """A code point of an item as the demo prints it."""
+    if code in escaped_codes:
+        return escaped(code)
+    return {"\\": r"\\", "|": r"\x7c"}.get(chr(code), chr(code))
+
+
 # Each character printed as an escape four characters long.
 ESCAPED = "\x01" * (MAX_LINE >> 4)
 # Characters of each UTF-8 length, more than a read long, so that reads cut
@@ -418,8 +436,6 @@ PEERS = [
          answer(ESCAPED), printed=(request_text("configure", r"\x01" * len(ESCAPED)),)),
     Peer("a line of characters of each UTF-8 length", "sends", START + wire(EACH_LENGTH),
          answer(EACH_LENGTH), printed=(request_text("configure", EACH_LENGTH),)),
-    Peer("format characters and separators", "sends", START + wire(f"a{FORMATS}b"),
-         answer(f"a{FORMATS}b"), printed=(request_text("configure", f"a{FORMATS_SHOWN}b"),)),
     # Items `a | b`, `c` would show as `a`, `b | c` do, were their bars shown
     # as they are. In the action, before the items, a bar is no separator.
     Peer("bars within items", "sends",
@@ -709,6 +725,53 @@ def peers():
             check_served("peers", server, PEERS, late_reports=False)
         finally:
             release.set()
+
+
+def as_named(code, shown):
+    return "raw" if shown == chr(code) else shown
+
+
+def check_shown(label, text, head, codes, shown):
+    """Checks `text`, printed of an item that is `head`, `codes` and a dot,
+    against `shown`, those code points as they must be printed: naming each
+    one printed otherwise, or else giving the whole text where it does not
+    show one character for each."""
+    got = re.findall(rf"{ESCAPE.pattern}|.", text.decode(errors="replace")[len(head):-1], re.S)
+    if len(got) != len(codes) or text != (head + "".join(got) + ".").encode():
+        check(label, text, (head + "".join(shown) + ".").encode())
+        return
+    wrong = [f"U+{code:04X} printed {as_named(code, as_printed)}, not {as_named(code, want)}"
+             for code, as_printed, want in zip(codes, got, shown) if as_printed != want]
+    if wrong:
+        failures.append(f"{label}: {len(wrong)} code points printed wrong: " +
+                        ", ".join(wrong[:8]) + (", ..." if len(wrong) > 8 else ""))
+
+
+def escapes():
+    """serve prints every code point that Unicode's lists make escaped, but a
+    line feed, which ends the line, as an escape, and the code points just
+    before and after each run of them as they are."""
+    escaped_codes, version = unicode_escaped()
+    sent = sorted(escaped_codes - {0x0a} | next_to_runs(escaped_codes))
+    # As many in an item as leave its request's text printed whole.
+    size = SHOWN // 2
+    codes_of_items = [sent[at:at + size] for at in range(0, len(sent), size)]
+    # Each between a number, which sorts the printed texts, and a dot, so
+    # that no white space is at either end of the item.
+    items = [f"{number:02}=" + "".join(map(chr, codes)) + "."
+             for number, codes in enumerate(codes_of_items)]
+    peer = Peer("every escaped code point", "sends", b"".join(START + wire(i) for i in items),
+                b"".join(answer(i) for i in items))
+    with serving() as server:
+        back, _ = play(peer, server)
+        texts, reports = server.stop(len(items))
+    check("escapes: what comes back", back, peer.back)
+    check("escapes: serve's stderr", reports, [])
+    check("escapes: the texts printed", len(texts), len(items))
+    for number, (codes, text) in enumerate(zip(codes_of_items, texts)):
+        check_shown(f"escapes: item {number}, by Unicode {version}'s lists", text,
+                    request_text("configure", f"{number:02}="), codes,
+                    [shown_in_item(code, escaped_codes) for code in codes])
 
 
 def deadlines():

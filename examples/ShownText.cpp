@@ -15,10 +15,11 @@ using Lines = std::vector<std::wstring>;
 // operator, which must be cheap to make and to print and must not deceive.
 // A peer's text must not act on the terminal: the controls (C0, DEL, C1)
 // could set its title or clear it, and a CR overwrite what was printed.
-// Nor may it hide or fake what is shown: the format characters can be
-// invisible (`port=50\u200b20` would look like `port=5020`) or reorder the
-// line, and a line or paragraph separator splits it for whoever reads the
-// log by lines. These are printed as escapes, `\x1b`, `\u202e` or
+// Nor may it hide or fake what is shown: the format characters and the
+// other code points that Unicode makes default-ignorable, such as U+034F
+// and the Hangul fillers, can be invisible (`port=50\u200b20` would look
+// like `port=5020`) or reorder the line, and a line or paragraph separator
+// splits it for whoever reads the log by lines. These are printed as escapes, `\x1b`, `\u202e` or
 // `\U000e0041`, and a backslash doubled, so that a peer cannot forge one.
 
 struct CodePointRange {
@@ -26,15 +27,18 @@ struct CodePointRange {
     char32_t last;
 };
 
-// The controls (Cc), the format characters (Cf) and the separators (Zl,
-// Zp) of Unicode 15.1, sorted.
+// The union of the controls (Cc), format characters (Cf) and separators
+// (Zl, Zp) of UnicodeData.txt and the Default_Ignorable_Code_Point list of
+// DerivedCoreProperties.txt, Unicode 15.0.0: sorted, and merged where
+// ranges touch.
 constexpr CodePointRange kEscaped[] = {
-    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},
-    {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},
-    {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
-    {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},
-    {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
-    {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+    {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x034f, 0x034f},
+    {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+    {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x115f, 0x1160},   {0x17b4, 0x17b5},
+    {0x180b, 0x180f},   {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x206f},
+    {0x3164, 0x3164},   {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},
+    {0xfff0, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f},
+    {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
 };
 
 bool IsEscaped(char32_t c)
