@@ -43,6 +43,7 @@ EARLY, LATE = 0.1, TIMEOUT / 2
 # waits half of it for its answer was not answered at once.
 LONG_TIMEOUT = 30
 TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
+READ = 64 << 10  # bytes that serve takes from a connection at a time
 MAX_ITEMS = 100  # --max-items, more than a trickling peer sends within LONG_TIMEOUT
 HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
 
@@ -786,25 +787,34 @@ def pipelined():
     check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
 
 
+@contextlib.contextmanager
+def stopped(server):
+    """serve stopped, as a busy machine may hold it, until the block ends."""
+    server.process.send_signal(signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        server.process.send_signal(signal.SIGCONT)
+
+
 def held_up():
     """A deadline that passes while serve cannot run (here, stopped) does not
     drop a peer whose request had arrived: what waits is read first, also
-    when it takes many reads."""
-    rest = wire("3", *["x" * (64 << 10)] * 3)
+    when it takes more than one read."""
+    items = ["x" * (READ // 2)] * 2
     with serving("--timeout", str(TIMEOUT)) as server:
-        with connect(server.port) as connection, \
-                concurrent.futures.ThreadPoolExecutor(1) as pool:
-            send_all(connection, wire("configure"))
-            server.process.send_signal(signal.SIGSTOP)
-            try:
-                sending = pool.submit(send_all, connection, rest)
+        with connect(server.port) as connection:
+            # Answered, the first request shows that serve has read the
+            # second one's first line, from which its deadline runs.
+            check("the request before", exchange_on(connection, wire("status", "0", "configure")),
+                  answer())
+            with stopped(server):
+                # All of it waits to be read as the deadline passes.
+                send_all(connection, wire(str(len(items)), *items))
+                wait_sent(server, connection)
                 time.sleep(TIMEOUT * 1.5)
-            finally:
-                server.process.send_signal(signal.SIGCONT)
-            check("sent while serve was stopped", sending.result(WAIT), True)
-            check("the answer", receive(connection, len(answer(*["x" * (64 << 10)] * 3))),
-                  answer(*["x" * (64 << 10)] * 3))
-        server.stop(1)
+            check("the answer", receive(connection, len(answer(*items))), answer(*items))
+        server.stop(2)
 
 
 def connections():
@@ -1048,25 +1058,36 @@ def send_until_answered(connection, items):
             break
 
 
-def wait_taken(server, connections):
-    """Waits until serve has read all that was sent on these connections,
-    as Linux's table of TCP sockets shows: none of it waits in a queue at
-    either end."""
-    ends = set()
-    for connection in connections:
-        ours = f"0100007F:{connection.getsockname()[1]:04X}"
-        theirs = f"0100007F:{server.port:04X}"
-        ends |= {(ours, theirs), (theirs, ours)}
+def tcp_queues(server, connection):
+    """The bytes that wait in the send and receive queues of a connection
+    to serve, at the peer's end and then at serve's, as Linux's table of
+    TCP sockets shows."""
+    ours = f"0100007F:{connection.getsockname()[1]:04X}"
+    theirs = f"0100007F:{server.port:04X}"
+    with open("/proc/net/tcp") as table:
+        rows = {(local, remote): queues
+                for _, local, remote, _, queues, *_ in map(str.split, table.readlines()[1:])}
+    return [int(queue, 16) for end in [(ours, theirs), (theirs, ours)]
+            for queue in rows.get(end, "0:0").split(":")]
 
-    def waiting():
-        with open("/proc/net/tcp") as table:
-            rows = [row.split() for row in table.readlines()[1:]]
-        return any((local, remote) in ends and queues != "00000000:00000000"
-                   for _, local, remote, _, queues, *_ in rows)
 
+def wait_until(ready):
+    """Looks at `ready` until it holds, for WAIT at the most."""
     waited = time.monotonic()
-    while waiting() and time.monotonic() - waited < WAIT:
+    while not ready() and time.monotonic() - waited < WAIT:
         time.sleep(0.01)
+
+
+def wait_sent(server, connection):
+    """Waits until all that was sent on the connection has reached serve."""
+    wait_until(lambda: tcp_queues(server, connection)[0] == 0)
+
+
+def wait_taken(server, connections):
+    """Waits until serve has read all that was sent on these connections:
+    none of it waits in a queue at either end."""
+    wait_until(lambda: not any(any(tcp_queues(server, connection))
+                               for connection in connections))
 
 
 def held_bytes():
