@@ -8,6 +8,7 @@ process started here is ended, whatever happens.
     RunDemo.py --list      (the test names of the cases, for CMake)
 """
 
+import collections
 import concurrent.futures
 import contextlib
 import os
@@ -25,9 +26,9 @@ from typing import NamedTuple
 
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
-PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "held_up", "connections",
-              "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
-              "repeated_reports"]
+PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "unread_replies", "held_up",
+              "connections", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
+              "slow_output", "repeated_reports"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -469,12 +470,16 @@ PEERS = [
 ]
 
 
-def connect(port, receive_buffer=None, timeout=WAIT):
+def connect(port, receive_buffer=None, timeout=WAIT, segment=None):
     connection = socket.socket()
     if receive_buffer:
         # Set before connecting, it caps what the system takes in for a
         # reader that does not read.
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    if segment:
+        # Linux sizes the server's send buffer by the segments its peer
+        # takes: small ones keep it small.
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, segment)
     connection.settimeout(timeout)
     connection.connect(("127.0.0.1", port))
     return connection
@@ -785,6 +790,28 @@ def pipelined():
         stdout, stderr = server.stop(3, 3)
     check("serve: stdout", stdout, [request_text("status").encode()] * 3)
     check("serve: stderr", stderr, sorted([too_long.encode()] + [late.encode()] * 2))
+
+
+def unread_replies():
+    """serve sends the replies to pipelined requests once they reach a
+    read's worth, before it takes the next request: of a peer that reads
+    none of them it takes no more than that, and cuts it off at the
+    timeout. The peer's small segments and receive buffer keep what the
+    system takes of the replies below a read."""
+    replied = -(-READ // len(answer("x")))  # requests whose replies reach a read
+    late = f"the peer did not take the response within {TIMEOUT} seconds"
+    with serving("--timeout", str(TIMEOUT)) as server:
+        with connect(server.port, receive_buffer=2048, segment=536) as connection:
+            with stopped(server):  # so that all of them come in its first read
+                send_all(connection, b"a\n1\nx\n" * (replied + 300))
+                wait_sent(server, connection)
+            server.reported_at(late, 1)
+        # Printed after the requests taken before.
+        check("a peer after it", exchange(server.port, wire("status", "0")), answer())
+        stdout, stderr = server.stop(replied + 1, 1)
+    check("serve: the requests taken", collections.Counter(stdout),
+          {request_text("a", "x").encode(): replied, request_text("status").encode(): 1})
+    check("serve: stderr", stderr, [late.encode()])
 
 
 @contextlib.contextmanager
