@@ -27,8 +27,8 @@ from typing import NamedTuple
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
 PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "unread_replies", "held_up",
-              "connections", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
-              "slow_output", "repeated_reports"]
+              "limit_then_cr", "connections", "held_bytes", "memory", "bad_servers", "ports",
+              "closed_output", "slow_output", "repeated_reports"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -842,6 +842,19 @@ def held_up():
                 time.sleep(TIMEOUT * 1.5)
             check("the answer", receive(connection, len(answer(*items))), answer(*items))
         server.stop(2)
+
+
+def limit_then_cr():
+    """A line at the limit, whose CR has come and its LF not yet, waits for
+    the rest: it is no line past the limit."""
+    with serving() as server:
+        with connect(server.port) as connection:
+            send_all(connection, AT_LIMIT.encode() + b"\r")
+            wait_taken(server, [connection])
+            check("the answer", exchange_on(connection, b"\n" + wire("0")), answer())
+        stdout, stderr = server.stop(1)
+    check("serve: stdout", stdout, [request_text(AT_LIMIT).encode()])
+    check("serve: stderr", stderr, [])
 
 
 def connections():
