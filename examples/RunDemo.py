@@ -26,9 +26,9 @@ from typing import NamedTuple
 
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
-PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "unread_replies", "held_up",
-              "limit_then_cr", "connections", "held_bytes", "memory", "bad_servers", "ports",
-              "closed_output", "slow_output", "repeated_reports"]
+PEER_CASES = ["peers", "deadlines", "connection_bounds", "life_within_request", "pipelined",
+              "unread_replies", "held_up", "limit_then_cr", "connections", "held_bytes", "memory",
+              "bad_servers", "ports", "closed_output", "slow_output", "repeated_reports"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -750,6 +750,19 @@ def connection_bounds():
     check("serve: stderr", stderr, sorted([
         f"no request arrived within {TIMEOUT} seconds".encode(),
         f"the connection was open for {life} seconds, its longest".encode()]))
+
+
+def life_within_request():
+    """--max-life ends a connection also while a request is on its way,
+    its lines coming well within --timeout."""
+    life = 2 * TIMEOUT
+    with serving("--timeout", str(LONG_TIMEOUT), "--max-life", str(life)) as server:
+        back, waited = play(Peer("trickles", "trickles", wire("configure", "2147483647")), server)
+        check("trickles: what comes back", back, b"")
+        check_timed_out("trickles: the connection's end", waited, life)
+        _, stderr = server.stop(0, 1)
+    check("serve: stderr", stderr, [f"the connection was open for {life} seconds, its longest"
+                                    .encode()])
 
 
 def exchange_on(connection, data):
