@@ -8,6 +8,7 @@ process started here is ended, whatever happens.
     RunDemo.py --list      (the test names of the cases, for CMake)
 """
 
+import collections
 import concurrent.futures
 import contextlib
 import os
@@ -24,9 +25,10 @@ from typing import NamedTuple
 
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
-PEER_CASES = ["peers", "escapes", "deadlines", "connection_bounds", "pipelined", "fast_sender",
-              "held_up", "connections", "held_bytes", "memory", "bad_servers", "ports",
-              "closed_output", "slow_output", "repeated_reports", "signals"]
+PEER_CASES = ["peers", "escapes", "deadlines", "connection_bounds", "life_within_request",
+              "pipelined", "unread_replies", "fast_sender", "held_up", "limit_then_cr",
+              "connections", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
+              "slow_output", "repeated_reports", "signals"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +
@@ -42,6 +44,7 @@ EARLY, LATE = 0.1, TIMEOUT / 2
 # waits half of it for its answer was not answered at once.
 LONG_TIMEOUT = 30
 TRICKLE = TIMEOUT / 4  # seconds between the lines of a peer that trickles
+READ = 64 << 10  # bytes that serve takes from a connection at a time
 MAX_ITEMS = 100  # --max-items, more than a trickling peer sends within LONG_TIMEOUT
 HELD_MEMORY = 512 << 20  # what serve may take above idle under its defaults
 # What stops serve cleanly. Wine ends a program at SIGTERM, which Windows
@@ -487,12 +490,16 @@ PEERS = [
 ]
 
 
-def connect(port, receive_buffer=None, timeout=WAIT):
+def connect(port, receive_buffer=None, timeout=WAIT, segment=None):
     connection = socket.socket()
     if receive_buffer:
         # Set before connecting, it caps what the system takes in for a
         # reader that does not read.
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    if segment:
+        # Linux sizes the server's send buffer by the segments its peer
+        # takes: small ones keep it small.
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, segment)
     connection.settimeout(timeout)
     connection.connect(("127.0.0.1", port))
     return connection
@@ -817,6 +824,19 @@ def connection_bounds():
         f"the connection was open for {life} seconds, its longest".encode()]))
 
 
+def life_within_request():
+    """--max-life ends a connection also while a request is on its way,
+    its lines coming well within --timeout."""
+    life = 2 * TIMEOUT
+    with serving("--timeout", str(LONG_TIMEOUT), "--max-life", str(life)) as server:
+        back, waited = play(Peer("trickles", "trickles", wire("configure", "2147483647")), server)
+        check("trickles: what comes back", back, b"")
+        check_timed_out("trickles: the connection's end", waited, life)
+        _, stderr = server.stop(0, 1)
+    check("serve: stderr", stderr, [f"the connection was open for {life} seconds, its longest"
+                                    .encode()])
+
+
 def exchange_on(connection, data):
     """Sends `data` and returns its answer, or what came before the end."""
     send_all(connection, data)
@@ -877,25 +897,69 @@ def fast_sender():
     check("serve: stderr", stderr, [late.encode()])
 
 
+def unread_replies():
+    """serve sends the replies to pipelined requests once they reach a
+    read's worth, before it takes the next request: of a peer that reads
+    none of them it takes no more than that, and cuts it off at the
+    timeout. The peer's small segments and receive buffer keep what the
+    system takes of the replies below a read."""
+    replied = -(-READ // len(answer("x")))  # requests whose replies reach a read
+    late = f"the peer did not take the response within {TIMEOUT} seconds"
+    with serving("--timeout", str(TIMEOUT)) as server:
+        with connect(server.port, receive_buffer=2048, segment=536) as connection:
+            with stopped(server):  # so that all of them come in its first read
+                send_all(connection, b"a\n1\nx\n" * (replied + 300))
+                wait_sent(server, connection)
+            server.reported_at(late, 1)
+        # Printed after the requests taken before.
+        check("a peer after it", exchange(server.port, wire("status", "0")), answer())
+        stdout, stderr = server.stop(replied + 1, 1)
+    check("serve: the requests taken", collections.Counter(stdout),
+          {request_text("a", "x").encode(): replied, request_text("status").encode(): 1})
+    check("serve: stderr", stderr, [late.encode()])
+
+
+@contextlib.contextmanager
+def stopped(server):
+    """serve stopped, as a busy machine may hold it, until the block ends."""
+    server.process.send_signal(signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        server.process.send_signal(signal.SIGCONT)
+
+
 def held_up():
     """A deadline that passes while serve cannot run (here, stopped) does not
     drop a peer whose request had arrived: what waits is read first, also
-    when it takes many reads."""
-    rest = wire("3", *["x" * (64 << 10)] * 3)
+    when it takes more than one read."""
+    items = ["x" * (READ // 2)] * 2
     with serving("--timeout", str(TIMEOUT)) as server:
-        with connect(server.port) as connection, \
-                concurrent.futures.ThreadPoolExecutor(1) as pool:
-            send_all(connection, wire("configure"))
-            server.process.send_signal(signal.SIGSTOP)
-            try:
-                sending = pool.submit(send_all, connection, rest)
+        with connect(server.port) as connection:
+            # Answered, the first request shows that serve has read the
+            # second one's first line, from which its deadline runs.
+            check("the request before", exchange_on(connection, wire("status", "0", "configure")),
+                  answer())
+            with stopped(server):
+                # All of it waits to be read as the deadline passes.
+                send_all(connection, wire(str(len(items)), *items))
+                wait_sent(server, connection)
                 time.sleep(TIMEOUT * 1.5)
-            finally:
-                server.process.send_signal(signal.SIGCONT)
-            check("sent while serve was stopped", sending.result(WAIT), True)
-            check("the answer", receive(connection, len(answer(*["x" * (64 << 10)] * 3))),
-                  answer(*["x" * (64 << 10)] * 3))
-        server.stop(1)
+            check("the answer", receive(connection, len(answer(*items))), answer(*items))
+        server.stop(2)
+
+
+def limit_then_cr():
+    """A line at the limit, whose CR has come and its LF not yet, waits for
+    the rest: it is no line past the limit."""
+    with serving() as server:
+        with connect(server.port) as connection:
+            send_all(connection, AT_LIMIT.encode() + b"\r")
+            wait_taken(server, [connection])
+            check("the answer", exchange_on(connection, b"\n" + wire("0")), answer())
+        stdout, stderr = server.stop(1)
+    check("serve: stdout", stdout, [request_text(AT_LIMIT).encode()])
+    check("serve: stderr", stderr, [])
 
 
 def connections():
@@ -1189,25 +1253,36 @@ def send_until_answered(connection, items):
             break
 
 
-def wait_taken(server, connections):
-    """Waits until serve has read all that was sent on these connections,
-    as Linux's table of TCP sockets shows: none of it waits in a queue at
-    either end."""
-    ends = set()
-    for connection in connections:
-        ours = f"0100007F:{connection.getsockname()[1]:04X}"
-        theirs = f"0100007F:{server.port:04X}"
-        ends |= {(ours, theirs), (theirs, ours)}
+def tcp_queues(server, connection):
+    """The bytes that wait in the send and receive queues of a connection
+    to serve, at the peer's end and then at serve's, as Linux's table of
+    TCP sockets shows."""
+    ours = f"0100007F:{connection.getsockname()[1]:04X}"
+    theirs = f"0100007F:{server.port:04X}"
+    with open("/proc/net/tcp") as table:
+        rows = {(local, remote): queues
+                for _, local, remote, _, queues, *_ in map(str.split, table.readlines()[1:])}
+    return [int(queue, 16) for end in [(ours, theirs), (theirs, ours)]
+            for queue in rows.get(end, "0:0").split(":")]
 
-    def waiting():
-        with open("/proc/net/tcp") as table:
-            rows = [row.split() for row in table.readlines()[1:]]
-        return any((local, remote) in ends and queues != "00000000:00000000"
-                   for _, local, remote, _, queues, *_ in rows)
 
+def wait_until(ready):
+    """Looks at `ready` until it holds, for WAIT at the most."""
     waited = time.monotonic()
-    while waiting() and time.monotonic() - waited < WAIT:
+    while not ready() and time.monotonic() - waited < WAIT:
         time.sleep(0.01)
+
+
+def wait_sent(server, connection):
+    """Waits until all that was sent on the connection has reached serve."""
+    wait_until(lambda: tcp_queues(server, connection)[0] == 0)
+
+
+def wait_taken(server, connections):
+    """Waits until serve has read all that was sent on these connections:
+    none of it waits in a queue at either end."""
+    wait_until(lambda: not any(any(tcp_queues(server, connection))
+                               for connection in connections))
 
 
 def held_bytes():
