@@ -26,6 +26,7 @@ from typing import NamedTuple
 COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_arguments",
                       "command_line"]
 PEER_CASES = ["peers", "deadlines", "connection_bounds", "pipelined", "held_up", "connections",
+              "flood",
               "held_bytes", "memory", "bad_servers", "ports", "closed_output", "slow_output",
               "repeated_reports"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
@@ -632,6 +633,15 @@ class Server:
     def reported_at(self, report, count):
         return self.printed_at("stderr", b"qorm_demo: error: " + report.encode(), count)
 
+    def times_reported(self, report):
+        """How often serve has reported `report`: the lines that say it, and
+        the counts of those that sum up the rest of a second's."""
+        line = b"qorm_demo: error: " + report.encode()
+        summary = re.compile(re.escape(line) + rb" \((\d+) more times\)")
+        with self.printed:
+            texts = [text for _, text in self.lines["stderr"]]
+        return texts.count(line) + sum(int(n[1]) for n in map(summary.fullmatch, texts) if n)
+
     def stop(self, printed, reported=0):
         """Waits for serve to print `printed` lines after the port and
         `reported` on stderr, checks that it still runs, ends it, and
@@ -865,6 +875,41 @@ def connections():
         stdout, stderr = server.stop(2, 1)
     check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
     check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
+
+
+def flood():
+    """Of a flood of peers that hold their connections, serve answers as
+    many as --max-connections, tells as many again that it is busy, and
+    closes the rest unanswered, each counted in its log: every connection
+    is accounted for, and the busy answers are capped too."""
+    cap, opened = 2, 40
+    busy = f"the server is busy (--max-connections {cap}); try again later"
+    dropped = f"the server is busy (--max-connections {cap}): a connection was closed unanswered"
+    request = request_text("configure").encode()
+    with serving("--timeout", str(LONG_TIMEOUT), "--max-connections", str(cap)) as server, \
+            contextlib.ExitStack() as held:
+        flooding = [held.enter_context(connect(server.port)) for _ in range(opened)]
+        for connection in flooding:
+            send_all(connection, wire("configure", "0"))
+        backs = []
+        for connection in flooding:
+            back = receive(connection, len(answer()))  # a peer served stays
+            backs.append(back if back == answer() else back + receive(connection))
+
+        def logged():
+            """The peers served, told busy and closed unanswered, by serve's log."""
+            served = sum(text == request for _, text in server.lines["stdout"])
+            return served, server.times_reported(busy), server.times_reported(dropped)
+
+        server._wait(lambda: sum(logged()) >= opened)
+        check("peers answered, told busy, closed unanswered",
+              (backs.count(answer()), backs.count(refusal(busy)), backs.count(b"")),
+              (cap, cap, opened - 2 * cap))
+        check("in serve's log: peers served, told busy, closed unanswered", logged(),
+              (cap, cap, opened - 2 * cap))
+        _, stderr = server.stop(cap)
+    check("serve: reports of anything else",
+          [report for report in stderr if not report.startswith(b"the server is busy")], [])
 
 
 def closed_output():
