@@ -1199,7 +1199,7 @@ def ports():
     """serve on a port in use, send to a port where nothing listens and
     send to one whose listen queue is full, within its --timeout, each fail
     with one line that names the port; two servers without --port each find
-    a free one."""
+    a free one, and send given --port twice asks the last."""
     with socket.create_server(("127.0.0.1", 0)) as taken:
         port = taken.getsockname()[1]
         check_one_error_line("serve on a port in use", run_demo("serve", "--port", str(port)),
@@ -1226,7 +1226,13 @@ def ports():
         for server in first, second:
             check(f"serve on port {server.port}", exchange(server.port, wire("status", "0")),
                   answer())
-            server.stop(1)
+        # Of an option given twice, the last counts.
+        check_run("send --port <first> --port <second>",
+                  run_demo("send", "--port", str(first.port), "--port", str(second.port),
+                           "status"), 0, printed(response_text()), b"")
+        for server, asked in (first, 1), (second, 2):
+            check(f"requests on port {server.port}", server.stop(asked)[0],
+                  [request_text("status").encode()] * asked)
 
 
 if CASE not in COMMAND_LINE_CASES + PEER_CASES:
