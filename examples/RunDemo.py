@@ -857,24 +857,32 @@ def connections():
               "sanitizer's runtime fails without descriptors.")
         return
     import resource
+    no_descriptor = "cannot accept a connection: Too many open files"
     with serving() as server:
         # One descriptor is left below the limit, which the first peer takes.
         used = {int(fd) for fd in os.listdir(f"/proc/{server.process.pid}/fd")}
         limit = [fd for fd in range(len(used) + 2) if fd not in used][1]
         resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (limit, limit))
+        started = time.monotonic()  # before serve can first lack a descriptor
         with connect(server.port) as first:
             check("the peer that takes the last descriptor",
                   send_all(first, wire("configure", "0")) and receive(first, len(answer())),
                   answer())
             with concurrent.futures.ThreadPoolExecutor(1) as pool:
                 second = pool.submit(exchange, server.port, wire("configure", "0"))
-                server.reported_at("cannot accept a connection: Too many open files", 1)
+                server.reported_at(no_descriptor, 2)  # tried again, with none free yet
                 first.close()
                 check("the peer accepted once a descriptor is free", second.result(WAIT),
                       answer())
-        stdout, stderr = server.stop(2, 1)
+        stdout, stderr = server.stop(2, 2)
+        lasted = time.monotonic() - started  # serve is ended: it reports no more
     check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
-    check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
+    check("serve: stderr", set(stderr), {no_descriptor.encode()})
+    # A second between tries, which one that does not wait spins through.
+    tries = server.times_reported(no_descriptor)
+    if tries > 1 + lasted:
+        failures.append(f"serve tried to accept {tries} times in {lasted:.2f} s without a "
+                        "descriptor")
 
 
 def flood():
