@@ -27,7 +27,7 @@ COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_argume
                       "command_line"]
 PEER_CASES = ["peers", "escapes", "deadlines", "connection_bounds", "life_within_request",
               "pipelined", "unread_replies", "fast_sender", "held_up", "limit_then_cr",
-              "connections", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
+              "connections", "flood", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
               "slow_output", "repeated_reports", "signals"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
@@ -658,6 +658,15 @@ class Server:
     def reported_at(self, report, count):
         return self.printed_at("stderr", b"qorm_demo: error: " + report.encode(), count)
 
+    def times_reported(self, report):
+        """How often serve has reported `report`: the lines that say it, and
+        the counts of those that sum up the rest of a second's."""
+        line = b"qorm_demo: error: " + report.encode()
+        summary = re.compile(re.escape(line) + rb" \((\d+) more times\)")
+        with self.printed:
+            texts = [text for _, text in self.lines["stderr"]]
+        return texts.count(line) + sum(int(n[1]) for n in map(summary.fullmatch, texts) if n)
+
     def stop(self, printed, reported=0):
         """Waits for serve to print `printed` lines after the port and
         `reported` on stderr, checks that it still runs, ends it, and
@@ -1018,24 +1027,67 @@ def connections():
               "sanitizer's runtime fails without descriptors.")
         return
     import resource
+    no_descriptor = "cannot accept a connection: Too many open files"
     with serving() as server:
         # One descriptor is left below the limit, which the first peer takes.
         used = {int(fd) for fd in os.listdir(f"/proc/{server.process.pid}/fd")}
         limit = [fd for fd in range(len(used) + 2) if fd not in used][1]
         resource.prlimit(server.process.pid, resource.RLIMIT_NOFILE, (limit, limit))
+        started = time.monotonic()  # before serve can first lack a descriptor
         with connect(server.port) as first:
             check("the peer that takes the last descriptor",
                   send_all(first, wire("configure", "0")) and receive(first, len(answer())),
                   answer())
             with concurrent.futures.ThreadPoolExecutor(1) as pool:
                 second = pool.submit(exchange, server.port, wire("configure", "0"))
-                server.reported_at("cannot accept a connection: Too many open files", 1)
+                server.reported_at(no_descriptor, 2)  # tried again, with none free yet
                 first.close()
                 check("the peer accepted once a descriptor is free", second.result(WAIT),
                       answer())
-        stdout, stderr = server.stop(2, 1)
+        stdout, stderr = server.stop(2, 2)
+        lasted = time.monotonic() - started  # serve is ended: it reports no more
     check("serve: stdout", stdout, [request_text("configure").encode()] * 2)
-    check("serve: stderr", set(stderr), {b"cannot accept a connection: Too many open files"})
+    check("serve: stderr", set(stderr), {no_descriptor.encode()})
+    # A second between tries, which one that does not wait spins through.
+    tries = server.times_reported(no_descriptor)
+    if tries > 1 + lasted:
+        failures.append(f"serve tried to accept {tries} times in {lasted:.2f} s without a "
+                        "descriptor")
+
+
+def flood():
+    """Of a flood of peers that hold their connections, serve answers as
+    many as --max-connections, tells as many again that it is busy, and
+    closes the rest unanswered, each counted in its log: every connection
+    is accounted for, and the busy answers are capped too."""
+    cap, opened = 2, 40
+    busy = f"the server is busy (--max-connections {cap}); try again later"
+    dropped = f"the server is busy (--max-connections {cap}): a connection was closed unanswered"
+    request = request_text("configure").encode()
+    with serving("--timeout", str(LONG_TIMEOUT), "--max-connections", str(cap)) as server, \
+            contextlib.ExitStack() as held:
+        flooding = [held.enter_context(connect(server.port)) for _ in range(opened)]
+        for connection in flooding:
+            send_all(connection, wire("configure", "0"))
+        backs = []
+        for connection in flooding:
+            back = receive(connection, len(answer()))  # a peer served stays
+            backs.append(back if back == answer() else back + receive(connection))
+
+        def logged():
+            """The peers served, told busy and closed unanswered, by serve's log."""
+            served = sum(text == request for _, text in server.lines["stdout"])
+            return served, server.times_reported(busy), server.times_reported(dropped)
+
+        server._wait(lambda: sum(logged()) >= opened)
+        check("peers answered, told busy, closed unanswered",
+              (backs.count(answer()), backs.count(refusal(busy)), backs.count(b"")),
+              (cap, cap, opened - 2 * cap))
+        check("in serve's log: peers served, told busy, closed unanswered", logged(),
+              (cap, cap, opened - 2 * cap))
+        _, stderr = server.stop(cap)
+    check("serve: reports of anything else",
+          [report for report in stderr if not report.startswith(b"the server is busy")], [])
 
 
 def signals():
@@ -1405,7 +1457,7 @@ def ports():
     """serve on a port in use, send to a port where nothing listens and
     send to one whose listen queue is full, within its --timeout, each fail
     with one line that names the port; two servers without --port each find
-    a free one."""
+    a free one, and send given --port twice asks the last."""
     with socket.create_server(("127.0.0.1", 0)) as taken:
         port = taken.getsockname()[1]
         check_one_error_line("serve on a port in use", run_demo("serve", "--port", str(port)),
@@ -1432,7 +1484,13 @@ def ports():
         for server in first, second:
             check(f"serve on port {server.port}", exchange(server.port, wire("status", "0")),
                   answer())
-            server.stop(1)
+        # Of an option given twice, the last counts.
+        check_run("send --port <first> --port <second>",
+                  run_demo("send", "--port", str(first.port), "--port", str(second.port),
+                           "status"), 0, printed(response_text()), b"")
+        for server, asked in (first, 1), (second, 2):
+            check(f"requests on port {server.port}", server.stop(asked)[0],
+                  [request_text("status").encode()] * asked)
 
 
 if CASE not in COMMAND_LINE_CASES + PEER_CASES:

@@ -803,8 +803,11 @@ struct Server::State {
         }
     }
 
-    // Past the cap a peer is told at once that it must come back later, and
-    // so are as many again; beyond those, a flood, it is only closed.
+    // Past the cap the connection idle longest gives its slot to the peer.
+    // With none idle, the peer is told at once that it must come back
+    // later, and so are as many again; beyond those, a flood, it is only
+    // closed, each with the same report, which the log counts rather than
+    // prints.
     void Serve(tcp::socket socket)
     {
         if (open < maxConnections) {
@@ -816,10 +819,11 @@ struct Server::State {
                   [](Connection& connection) { return connection.Answer(); });
         } else if (refusing < maxConnections) {
             ++refusing;
-            const std::string busy = "the server is busy (--max-connections " +
-                                     std::to_string(maxConnections) + "); try again later";
+            const std::string busy = Busy() + "; try again later";
             Spawn(context, Answered(std::move(socket), [this] { --refusing; }),
                   [busy](Connection& connection) { return connection.RefuseAll(busy); });
+        } else {
+            report(Busy() + ": a connection was closed unanswered");
         }
     }
 
@@ -853,6 +857,11 @@ struct Server::State {
             for (Connection* connection : side.connections)
                 connection->Stop();
         });
+    }
+
+    std::string Busy() const
+    {
+        return "the server is busy (--max-connections " + std::to_string(maxConnections) + ")";
     }
 
     std::unique_ptr<Connection> Answered(tcp::socket socket, std::function<void()> onClosed)
