@@ -1056,34 +1056,38 @@ def connections():
 
 
 def flood():
-    """Of a flood of peers that hold their connections, serve answers as
-    many as --max-connections, tells as many again that it is busy, and
-    closes the rest unanswered, each counted in its log: every connection
-    is accounted for, and the busy answers are capped too."""
+    """Of a flood of peers, serve serves as many as --max-connections, tells
+    as many again that it is busy, and closes the rest unanswered, each
+    counted in its log: every connection is accounted for, and the busy
+    answers are capped too. The peers served hold their slots with a
+    request on its way, which serve has taken before the flood comes."""
     cap, opened = 2, 40
     busy = f"the server is busy (--max-connections {cap}); try again later"
     dropped = f"the server is busy (--max-connections {cap}): a connection was closed unanswered"
     request = request_text("configure").encode()
     with serving("--timeout", str(LONG_TIMEOUT), "--max-connections", str(cap)) as server, \
             contextlib.ExitStack() as held:
-        flooding = [held.enter_context(connect(server.port)) for _ in range(opened)]
+        served = [held.enter_context(connect(server.port)) for _ in range(cap)]
+        for connection in served:
+            send_all(connection, wire("configure"))
+        wait_taken(server, served)
+        flooding = [held.enter_context(connect(server.port)) for _ in range(opened - cap)]
         for connection in flooding:
-            send_all(connection, wire("configure", "0"))
+            send_all(connection, wire("configure"))
+        server._wait(lambda: server.times_reported(busy) + server.times_reported(dropped) >=
+                     opened - cap)
         backs = []
-        for connection in flooding:
+        for connection in served + flooding:
+            send_all(connection, wire("0"))
             back = receive(connection, len(answer()))  # a peer served stays
             backs.append(back if back == answer() else back + receive(connection))
-
-        def logged():
-            """The peers served, told busy and closed unanswered, by serve's log."""
-            served = sum(text == request for _, text in server.lines["stdout"])
-            return served, server.times_reported(busy), server.times_reported(dropped)
-
-        server._wait(lambda: sum(logged()) >= opened)
+        server.printed_at("stdout", request, cap)
         check("peers answered, told busy, closed unanswered",
               (backs.count(answer()), backs.count(refusal(busy)), backs.count(b"")),
               (cap, cap, opened - 2 * cap))
-        check("in serve's log: peers served, told busy, closed unanswered", logged(),
+        check("in serve's log: peers served, told busy, closed unanswered",
+              (sum(text == request for _, text in server.lines["stdout"]),
+               server.times_reported(busy), server.times_reported(dropped)),
               (cap, cap, opened - 2 * cap))
         _, stderr = server.stop(cap)
     check("serve: reports of anything else",
