@@ -206,10 +206,11 @@ private:
     Receiving<SocketPortConfigRequest> m_request;
 };
 
-// Prints the response to the request sent, and notes whether it refuses it.
+// Prints the response to the request sent and, given where, notes whether
+// it refuses the request.
 class Asking : public Conversation {
 public:
-    Asking(std::size_t maxItems, Output& output, bool& refused)
+    Asking(std::size_t maxItems, Output& output, bool* refused = nullptr)
         : m_maxItems(maxItems), m_output(output), m_refused(refused)
     {
     }
@@ -222,7 +223,8 @@ public:
         if (progress == Progress::more)
             return Next::moreLines;
         Print(m_output, m_response.Get());
-        m_refused = m_response.Get().GetStatus() == L"ERROR";
+        if (m_refused)
+            *m_refused = m_response.Get().GetStatus() == L"ERROR";
         return Next::end;
     }
 
@@ -236,7 +238,7 @@ private:
 
     std::size_t m_maxItems;
     Output& m_output;
-    bool& m_refused;
+    bool* m_refused;
     Receiving<SocketPortConfigResponse> m_response;
 };
 
@@ -285,16 +287,15 @@ bool Send(std::uint16_t port, const Bounds& bounds, const SocketPortConfigReques
     bool refused = false;
     Output output;
     Ask(port, bounds.limits, WireBytes(LinesOf(request)),
-        std::make_unique<Asking>(bounds.maxItems, output, refused));
+        std::make_unique<Asking>(bounds.maxItems, output, &refused));
     return refused;
 }
 
 void ExchangeInProcess(const Bounds& bounds, const SocketPortConfigRequest& request)
 {
-    bool refused = false; // printed, as any response is
     Output output;
     AskInProcess(bounds.limits, WireBytes(LinesOf(request)),
-                 std::make_unique<Asking>(bounds.maxItems, output, refused),
+                 std::make_unique<Asking>(bounds.maxItems, output),
                  std::make_unique<Answering>(bounds, output));
 }
 
