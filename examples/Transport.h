@@ -32,8 +32,10 @@ struct Limits {
     std::chrono::seconds life;
     // In a message received, from its first byte to its last terminator.
     std::size_t maxBytes;
-    // In the messages that all the side's connections hold at once, from
-    // their first bytes until they are answered.
+    // In what all the side's connections hold at once: the messages, from
+    // their first bytes until they are answered, and the replies that
+    // their peers have yet to take. Past it, the connection that holds
+    // the most is refused.
     std::size_t maxHeldBytes;
 };
 
@@ -82,8 +84,9 @@ using ErrorReport = std::function<void(const std::string& message)>;
 class Server {
 public:
     // Listens on `port`; port 0 lets the system pick a free one. Beyond
-    // `maxConnections` open at once, a peer is accepted only to be refused:
-    // none waits unseen in the listen backlog.
+    // `maxConnections` open at once, the connection idle longest gives its
+    // slot to a newcomer, or, with none idle, the newcomer is accepted only
+    // to be refused: none waits unseen in the listen backlog.
     Server(std::uint16_t port, std::size_t maxConnections, Limits limits, ErrorReport report);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
