@@ -6,8 +6,8 @@
 #include "Output.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -85,6 +85,19 @@ bool CheckPrinted(std::istream& printed)
     return false;
 }
 
+// Read through <cstdio>: the Visual C++ kit's <fstream> does not build.
+std::string ReadCaptured()
+{
+    std::string text;
+    if (std::FILE* file = std::fopen(kCaptured, "rb")) {
+        char chunk[1 << 16];
+        for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            text.append(chunk, read);
+        std::fclose(file);
+    }
+    return text;
+}
+
 } // namespace
 
 int main()
@@ -93,6 +106,6 @@ int main()
         return Fails(std::string("cannot write ") + kCaptured);
     PrintWhileNothingIsWritten();
     std::fclose(stdout);
-    std::ifstream printed(kCaptured);
+    std::istringstream printed(ReadCaptured());
     return CheckPrinted(printed) ? 1 : 0;
 }

@@ -15,10 +15,10 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): the Visual C++ kit's <csignal> does not build
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <exception>
 #include <list>
 #include <optional>
@@ -737,7 +737,7 @@ BOOL WINAPI StopOnConsoleClose(DWORD event)
 {
     if (event != CTRL_CLOSE_EVENT)
         return FALSE;
-    std::raise(SIGBREAK);
+    raise(SIGBREAK);
     Sleep(INFINITE);
     return TRUE;
 }
