@@ -27,8 +27,8 @@ COMMAND_LINE_CASES = ["default", "arguments", "invalid_utf8", "unsendable_argume
                       "command_line"]
 PEER_CASES = ["peers", "escapes", "deadlines", "connection_bounds", "life_within_request",
               "pipelined", "unread_replies", "fast_sender", "held_up", "limit_then_cr",
-              "connections", "flood", "held_bytes", "memory", "bad_servers", "ports", "closed_output",
-              "slow_output", "repeated_reports", "signals"]
+              "connections", "flood", "held_bytes", "memory", "bad_servers", "ports",
+              "closed_output", "slow_output", "repeated_reports", "signals"]
 CASE, DEMO, EMULATOR = sys.argv[1], "".join(sys.argv[2:3]), sys.argv[3:]
 if CASE == "--list":
     print(";".join([f"Demo.{case}" for case in COMMAND_LINE_CASES] +

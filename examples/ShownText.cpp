@@ -19,8 +19,9 @@ using Lines = std::vector<std::wstring>;
 // other code points that Unicode makes default-ignorable, such as U+034F
 // and the Hangul fillers, can be invisible (`port=50\u200b20` would look
 // like `port=5020`) or reorder the line, and a line or paragraph separator
-// splits it for whoever reads the log by lines. These are printed as escapes, `\x1b`, `\u202e` or
-// `\U000e0041`, and a backslash doubled, so that a peer cannot forge one.
+// splits it for whoever reads the log by lines. These are printed as
+// escapes, `\x1b`, `\u202e` or `\U000e0041`, and a backslash doubled, so
+// that a peer cannot forge one.
 
 struct CodePointRange {
     char32_t first;

@@ -15,7 +15,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-#include <signal.h> // NOLINT(modernize-deprecated-headers): the Visual C++ kit's <csignal> does not build
+// The C header: the Visual C++ kit's <csignal> does not build.
+#include <signal.h> // NOLINT(modernize-deprecated-headers)
 
 #include <algorithm>
 #include <array>
